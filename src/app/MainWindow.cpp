@@ -1,0 +1,226 @@
+#include "app/MainWindow.h"
+
+#include "app/AppearanceController.h"
+#include "app/ClickableLabel.h"
+#include "app/Fonts.h"
+#include "app/Lifecycle.h"
+#include "app/SettingsPanel.h"
+#include "app/WindowLayout.h"
+#include "console/ChatWriter.h"
+#include "console/InputLine.h"
+#include "console/Transcript.h"
+#include "dictionary/DictionaryController.h"
+#include "game/GameController.h"
+#include "game/TimingFields.h"
+#include "sound/AudioSinkPlayer.h"
+#include "sound/SoundCues.h"
+#include "toolkit/HandlerGuard.h"
+#include "toolkit/KeyHook.h"
+#include "toolkit/QtDialogs.h"
+#include "toolkit/SystemClock.h"
+#include "toolkit/SystemRandom.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+MainWindow::MainWindow(const QString& programFolder, MainWindowServices services, QWidget* parent)
+    : QWidget(parent), m_programFolder(programFolder)
+{
+    Fonts::registerBundledFaces();
+    if (!services.dialogs)
+        m_ownDialogs = std::make_unique<QtDialogs>(this);
+    if (!services.clock)
+        m_ownClock = std::make_unique<SystemClock>();
+    if (!services.random)
+        m_ownRandom = std::make_unique<SystemRandom>();
+    m_dialogs = services.dialogs ? services.dialogs : m_ownDialogs.get();
+    m_clock = services.clock ? services.clock : m_ownClock.get();
+    m_random = services.random ? services.random : m_ownRandom.get();
+    m_soundPlayer = services.soundPlayer ? services.soundPlayer : new AudioSinkPlayer(this);
+
+    buildControls();
+    m_chat = std::make_unique<ChatWriter>(*m_transcript, *m_inputLine, *m_clock);
+    m_dictionary = std::make_unique<DictionaryController>(*m_panel->dictionaryBox, m_programFolder, *m_dialogs, *m_chat);
+    m_game = new GameController(*m_chat, *m_inputLine,
+                                {*m_panel->delayFromField, *m_panel->delayToField, *m_panel->timeoutField,
+                                 *m_panel->capitalsOption},
+                                *m_dictionary, *m_clock, *m_random, this);
+    m_sounds = std::make_unique<SoundCues>(*m_panel->soundRows[0].box, *m_panel->soundRows[1].box,
+                                           *m_panel->soundRows[2].box, *m_soundPlayer, *m_dialogs);
+    m_layout = new WindowLayout(*this, *m_transcript, *m_inputLine, *m_toggle, *m_panel);
+    m_appearance = std::make_unique<AppearanceController>(*m_panel, *m_transcript, *m_inputLine, *m_chat,
+                                                          *m_layout, *m_dialogs);
+    m_lifecycle = std::make_unique<Lifecycle>(
+        Lifecycle::Parts{*this, *m_panel, *m_layout, *m_appearance, *m_chat, *m_dictionary, *m_game, *m_sounds,
+                         *m_dialogs},
+        m_programFolder);
+    connectHandlers();
+    hookKeys();
+    FormCreate();
+}
+
+MainWindow::~MainWindow()
+{
+    FormDestroy();
+}
+
+template <typename Handler> void MainWindow::guarded(Handler&& handler)
+{
+    runHandler(*m_dialogs, std::forward<Handler>(handler));
+}
+
+void MainWindow::buildControls()
+{
+    setWindowTitle(QStringLiteral("Lexiquester v.0.0.7"));
+    setAccessibleName(QStringLiteral("Lexiquester"));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setFont(Fonts::windowFont());
+    resize(850, 417);
+
+    // The input line comes first in the tab order and holds the focus when the window opens.
+    m_inputLine = new InputLine(this);
+    m_inputLine->setGeometry(8, 388, 654, 21);
+    m_inputLine->setAccessibleName(QStringLiteral("Поле ввода"));
+    m_transcript = new Transcript(this);
+    m_transcript->setGeometry(8, 8, 654, 373);
+    m_transcript->setAccessibleName(QStringLiteral("Журнал чата"));
+    m_toggle = new QPushButton(QStringLiteral(">"), this);
+    QFont bold = m_toggle->font();
+    bold.setBold(true);
+    m_toggle->setFont(bold);
+    m_toggle->setGeometry(288, 8, 12, 402);
+    m_toggle->setToolTip(QStringLiteral("Скрыть панель настроек"));
+    m_toggle->setAccessibleName(QStringLiteral("Скрыть панель настроек"));
+    m_panel = new SettingsPanel(this);
+    m_panel->setGeometry(648, 8, 200, 401);
+    m_inputLine->setFocus();
+}
+
+void MainWindow::connectHandlers()
+{
+    SettingsPanel& p = *m_panel;
+    connect(m_inputLine, &InputLine::submitted, this, &MainWindow::SubmitLine);
+    connect(m_toggle, &QPushButton::clicked, this, &MainWindow::arrowsClick);
+    connect(p.scrollBarsOption, &QCheckBox::toggled, this, &MainWindow::ScrollBarsOptionClick);
+    connect(p.capitalsOption, &QCheckBox::toggled, this, &MainWindow::bigquestClick);
+    connect(p.inputTextColourLabel, &ClickableLabel::clicked, this, &MainWindow::InputTextColourLabelClick);
+    connect(p.inputBackColourLabel, &ClickableLabel::clicked, this, &MainWindow::InputBackColourLabelClick);
+    connect(p.outputBackColourLabel, &ClickableLabel::clicked, this, &MainWindow::OutputBackColourLabelClick);
+    connect(p.botColourLabel, &ClickableLabel::clicked, this, &MainWindow::BotColourLabelClick);
+    connect(p.playerColourLabel, &ClickableLabel::clicked, this, &MainWindow::PlayerColourLabelClick);
+    // Changes by the player only: typing, deleting, pasting or picking an item
+    // (also the one already shown); never a change made by the program.
+    connect(p.sizeBox->lineEdit(), &QLineEdit::textEdited, this, &MainWindow::SizeBoxChange);
+    connect(p.sizeBox, &QComboBox::activated, this, &MainWindow::SizeBoxChange);
+    connect(p.fontBox->lineEdit(), &QLineEdit::textEdited, this, &MainWindow::FontBoxChange);
+    connect(p.fontBox, &QComboBox::activated, this, &MainWindow::FontBoxChange);
+    connect(p.dictionaryBox->lineEdit(), &QLineEdit::textEdited, this, &MainWindow::DictionaryBoxChange);
+    connect(p.dictionaryBox, &QComboBox::activated, this, &MainWindow::DictionaryBoxChange);
+    connect(p.editButton, &QToolButton::clicked, this, &MainWindow::SpeedButton4Click);
+    connect(&m_game->questionDelayTimer(), &GameTimer::expired, this, &MainWindow::Timer1Timer);
+    connect(&m_game->answerTimeoutTimer(), &GameTimer::expired, this, &MainWindow::Timer2Timer);
+    const std::array<std::array<void (MainWindow::*)(), 3>, 3> soundHandlers{{
+        {&MainWindow::SpeedButton2Click, &MainWindow::SpeedButton3Click, &MainWindow::SpeedButton1Click},
+        {&MainWindow::SpeedButton5Click, &MainWindow::SpeedButton6Click, &MainWindow::SpeedButton7Click},
+        {&MainWindow::SpeedButton8Click, &MainWindow::SpeedButton9Click, &MainWindow::SpeedButton10Click},
+    }};
+    for (size_t i = 0; i < 3; ++i) {
+        connect(p.soundRows[i].choose, &QToolButton::clicked, this, soundHandlers[i][0]);
+        connect(p.soundRows[i].clear, &QToolButton::clicked, this, soundHandlers[i][1]);
+        connect(p.soundRows[i].play, &QToolButton::clicked, this, soundHandlers[i][2]);
+    }
+    // The game sounds its cues through the same handlers as the play buttons.
+    m_game->setPlayCue([this](int slot) {
+        const std::array<void (MainWindow::*)(), 3> play{&MainWindow::SpeedButton1Click,
+                                                         &MainWindow::SpeedButton7Click,
+                                                         &MainWindow::SpeedButton10Click};
+        (this->*play.at(size_t(slot - 1)))();
+    });
+    m_game->setCloseWindow([this] { close(); });
+    m_dictionary->setMakeInputActive([this] { m_layout->makeInputActive(); });
+}
+
+void MainWindow::hookKeys()
+{
+    SettingsPanel& p = *m_panel;
+    KeyHook* size = KeyHook::install(p.sizeBox->lineEdit());
+    size->onCharacter([](QChar c) { return std::optional(AppearanceController::sizeBoxKeyPress(c)); });
+    size->onKeyUp([this] { SizeBoxKeyUp(); });
+    KeyHook* font = KeyHook::install(p.fontBox->lineEdit());
+    font->onCharacter([](QChar c) { return std::optional(AppearanceController::fontBoxKeyPress(c)); });
+    font->onKeyUp([this] { FontBoxKeyUp(); });
+    KeyHook::install(p.dictionaryBox->lineEdit())->onCharacter([](QChar c) {
+        return std::optional(AppearanceController::fontBoxKeyPress(c));
+    });
+    for (QLineEdit* field : {p.delayFromField, p.delayToField}) {
+        KeyHook::install(field)->onCharacter([](QChar c) {
+            return TimingFields::delayCharacterPasses(c) ? std::optional(c) : std::nullopt;
+        });
+    }
+    KeyHook* timeout = KeyHook::install(p.timeoutField);
+    timeout->onKeyDown([this] { Edit1KeyDown(); });
+    timeout->onCharacter([](QChar c) {
+        return TimingFields::timeoutCharacterPasses(c) ? std::optional(c) : std::nullopt;
+    });
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        m_lifecycle->firstShown();
+    }
+}
+
+// The handlers: each hands its event to the class that owns it.
+
+void MainWindow::FormCreate() { guarded([this] { m_lifecycle->formCreate(); }); }
+
+void MainWindow::FormDestroy()
+{
+    if (!std::exchange(m_destroyed, true))
+        guarded([this] { m_lifecycle->formDestroy(); });
+}
+
+void MainWindow::FormResize() { m_layout->followClientSize(); }
+void MainWindow::arrowsClick() { m_layout->arrowsClick(); }
+void MainWindow::WMMouseWheel(int turn) { m_layout->mouseWheel(turn); }
+void MainWindow::ScrollBarsOptionClick() { m_layout->scrollBarsOptionClick(m_panel->scrollBarsOption->isChecked()); }
+void MainWindow::bigquestClick() { m_layout->makeInputActive(); }
+void MainWindow::InputTextColourLabelClick() { m_appearance->inputTextColourClick(); }
+void MainWindow::InputBackColourLabelClick() { m_appearance->inputBackColourClick(); }
+void MainWindow::OutputBackColourLabelClick() { m_appearance->outputBackColourClick(); }
+void MainWindow::BotColourLabelClick() { m_appearance->botColourClick(); }
+void MainWindow::PlayerColourLabelClick() { m_appearance->playerColourClick(); }
+void MainWindow::SizeBoxChange() { guarded([this] { m_appearance->sizeBoxChange(); }); }
+void MainWindow::FontBoxChange() { guarded([this] { m_appearance->fontBoxChange(); }); }
+void MainWindow::SizeBoxKeyUp() { guarded([this] { m_appearance->sizeBoxKeyUp(); }); }
+void MainWindow::FontBoxKeyUp() { guarded([this] { m_appearance->fontBoxKeyUp(); }); }
+void MainWindow::SubmitLine() { guarded([this] { m_game->submitLine(); }); }
+void MainWindow::Timer1Timer() { m_game->askQuestion(); }
+void MainWindow::Timer2Timer() { m_game->askQuestion(); }
+void MainWindow::Edit1KeyDown() { guarded([this] { TimingFields::timeoutKeyDown(*m_panel->timeoutField, *m_dialogs); }); }
+void MainWindow::DictionaryBoxChange() { guarded([this] { m_dictionary->loadDictionary(); }); }
+void MainWindow::SpeedButton4Click() { m_dictionary->openInEditor(); }
+void MainWindow::SpeedButton1Click() { m_sounds->playSlot(1); }
+void MainWindow::SpeedButton2Click() { m_sounds->chooseSlotFile(1); }
+void MainWindow::SpeedButton3Click() { m_sounds->clearSlot(1); }
+void MainWindow::SpeedButton5Click() { m_sounds->chooseSlotFile(2); }
+void MainWindow::SpeedButton6Click() { m_sounds->clearSlot(2); }
+void MainWindow::SpeedButton7Click() { m_sounds->playSlot(2); }
+void MainWindow::SpeedButton8Click() { m_sounds->chooseSlotFile(3); }
+void MainWindow::SpeedButton9Click() { m_sounds->clearSlot(3); }
+void MainWindow::SpeedButton10Click() { m_sounds->playSlot(3); }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Plays a sound file by path: starts at once, never awaited, and a new sound
+// stops one still playing. A path that names no playable file gives the desktop's alert.
+class SoundPlayer
+{
+public:
+    virtual ~SoundPlayer() = default;
+    // Called when a slot's path changes, so that playing later starts without delay.
+    virtual void prepare(const QString& path) = 0;
+    virtual void play(const QString& path) = 0;
+};

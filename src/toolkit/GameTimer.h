@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+// A periodic timer with the game's rules, which QTimer alone does not have:
+// setting the interval it already has does nothing; a new interval restarts the
+// count of an armed timer; arming an armed timer does nothing; an interval of 0
+// never expires; it stays armed after each expiry, and expiries do not pile up.
+class GameTimer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit GameTimer(quint32 interval, QObject* parent = nullptr);
+
+    quint32 interval() const { return m_interval; }
+    bool isArmed() const { return m_armed; }
+
+    void setInterval(quint32 milliseconds);
+    void arm();
+    void disarm();
+
+Q_SIGNALS:
+    void expired();
+
+private:
+    void restartCount();
+
+    QTimer m_timer;
+    quint32 m_interval;
+    bool m_armed = false;
+};
