@@ -16,13 +16,14 @@
 class FakeClock : public Clock
 {
 public:
-    QTime timeOfDay() const override { return m_time.addMSecs(int(m_ms % (24 * 3600 * 1000))); }
+    QTime timeOfDay() const override { return m_time.addMSecs(int((m_ms - Start) % (24 * 3600 * 1000))); }
     qint64 monotonicMs() const override { return m_ms; }
     void advance(qint64 ms) { m_ms += ms; }
 
 private:
+    static constexpr qint64 Start = 1000000;
     QTime m_time{12, 34, 56};
-    qint64 m_ms = 1000000;
+    qint64 m_ms = Start;
 };
 
 // Random draws answered from a queue; an empty queue answers 0. Records every range asked.

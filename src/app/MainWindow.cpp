@@ -149,13 +149,13 @@ void MainWindow::connectHandlers()
 void MainWindow::hookKeys()
 {
     SettingsPanel& p = *m_panel;
-    KeyHook* size = KeyHook::install(p.sizeBox->lineEdit());
+    KeyHook* size = KeyHook::install(p.sizeBox);
     size->onCharacter([](QChar c) { return std::optional(AppearanceController::sizeBoxKeyPress(c)); });
     size->onKeyUp([this] { SizeBoxKeyUp(); });
-    KeyHook* font = KeyHook::install(p.fontBox->lineEdit());
+    KeyHook* font = KeyHook::install(p.fontBox);
     font->onCharacter([](QChar c) { return std::optional(AppearanceController::fontBoxKeyPress(c)); });
     font->onKeyUp([this] { FontBoxKeyUp(); });
-    KeyHook::install(p.dictionaryBox->lineEdit())->onCharacter([](QChar c) {
+    KeyHook::install(p.dictionaryBox)->onCharacter([](QChar c) {
         return std::optional(AppearanceController::fontBoxKeyPress(c));
     });
     for (QLineEdit* field : {p.delayFromField, p.delayToField}) {
