@@ -49,8 +49,12 @@ void Lifecycle::applyOuterSize()
 void Lifecycle::firstShown()
 {
     WindowLayout& layout = m_parts.layout;
-    if (!layout.frameExtra().isNull())
+    // The desktop's frame is known only now: the outer size and the layout rules
+    // are applied again for it.
+    if (!layout.frameExtra().isNull()) {
         applyOuterSize();
+        layout.applyPanelState();
+    }
     layout.centreOnScreen();
 }
 

@@ -105,6 +105,19 @@ void WindowLayout::arrowsClick()
     followEnd();
 }
 
+void WindowLayout::applyPanelState()
+{
+    if (m_panel.isVisibleTo(&m_window)) {
+        m_toggle.move(m_panel.x() - 12, m_toggle.y());
+        m_transcript.resize(m_toggle.x() - 14, m_transcript.height());
+        m_inputLine.resize(m_toggle.x() - 14, m_inputLine.height());
+    } else {
+        m_transcript.resize(windowWidth() - 44, m_transcript.height());
+        m_inputLine.resize(windowWidth() - 44, m_inputLine.height());
+        m_toggle.move(windowWidth() - 30, m_toggle.y());
+    }
+}
+
 void WindowLayout::mouseWheel(int turn)
 {
     const int step = turn >= 0 ? ScrollStep : -ScrollStep;

@@ -32,6 +32,8 @@ public:
     void followClientSize();
     void formResize();
     void arrowsClick();
+    // The widths and the toggle's place for the panel's state, as the toggle leaves them.
+    void applyPanelState();
     void mouseWheel(int turn);
     void scrollBarsOptionClick(bool checked);
     void makeInputActive();
