@@ -1,0 +1,115 @@
+#include "TestHelpers.h"
+#include "WindowFixture.h"
+#include "app/ClickableLabel.h"
+#include "app/SettingsPanel.h"
+#include "console/ChatWriter.h"
+#include "console/InputLine.h"
+#include "game/GameController.h"
+#include "sound/SoundCues.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+// Start-up and shutdown of the whole program in a fresh program folder.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theFirstStart()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SettingsPanel& panel = window.settingsPanel();
+        QCOMPARE(window.frameGeometry().size(), QSize(800, 450));
+        const QRect screen = window.screen()->geometry();
+        QCOMPARE(window.frameGeometry().topLeft(),
+                 QPoint((screen.width() - 800) / 2, (screen.height() - 450) / 2));
+        QVERIFY(panel.isVisible());
+        QCOMPARE(panel.sizeBox->currentText(), QStringLiteral("8"));
+        QCOMPARE(window.transcript().font().pointSize(), 8);
+        QCOMPARE(panel.fontBox->currentText(), QStringLiteral("Tahoma"));
+        QCOMPARE(window.transcript().font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(panel.delayFromField->text(), QStringLiteral("1"));
+        QCOMPARE(panel.delayToField->text(), QStringLiteral("4"));
+        QCOMPARE(panel.timeoutField->text(), QStringLiteral("20"));
+        QVERIFY(panel.capitalsOption->isChecked());
+        QVERIFY(panel.scrollBarsOption->isChecked());
+        for (const auto& row : panel.soundRows)
+            QCOMPARE(row.box->text(), QStringLiteral("Без звука"));
+        QCOMPARE(window.inputLine().palette().color(QPalette::Text), QColor(Qt::black));
+        QCOMPARE(window.inputLine().palette().color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(window.transcript().backgroundColour(), QColor(Qt::white));
+        QCOMPARE(window.chat().botColour(), 255);
+        QCOMPARE(window.chat().playerColour(), 684799);
+        QCOMPARE(panel.botColourLabel->textColour(), QColor(255, 0, 0));
+        QCOMPARE(panel.playerColourLabel->textColour(), QColor(0xFF, 0x72, 0x0A));
+        QCOMPARE(window.game().session().totalPoints, 0);
+        QCOMPARE(window.game().session().state(), GameState::NotStarted);
+        for (int length = 1; length <= 50; ++length)
+            QCOMPARE(window.game().records().recordFor(length), 199999);
+        const QString s(10, u' ');
+        QCOMPARE(bodies(window.transcript()),
+                 QStringList({" <Lexiquester> " + s + "Добро пожаловать в тренажер Lexiquester!",
+                              " <Lexiquester> " + s + "Для начала игры наберите команду \"!поехали\"",
+                              " <Lexiquester> " + s
+                                  + "С остальными командами можно ознакомиться, набрав первым символом знак вопроса"}));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&window.inputLine()));
+        QVERIFY(fixture.dialogs.messages.isEmpty());
+    }
+
+    void theInstallerLeftoverIsDeleted()
+    {
+        WindowFixture fixture;
+        fixture.writeFile(QStringLiteral("Lexiquester_install.exe"), "MZ");
+        fixture.start();
+        QVERIFY(!QFile::exists(fixture.filePath(QStringLiteral("Lexiquester_install.exe"))));
+        QVERIFY(fixture.dialogs.messages.isEmpty());
+    }
+
+    void aHiddenPanelIsRestored()
+    {
+        WindowFixture fixture;
+        fixture.writeFile(QStringLiteral("Settings.ini"), "[settings]\narrows=0\n");
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!window.settingsPanel().isVisible());
+        QCOMPARE(window.panelToggle().text(), QStringLiteral("<"));
+        QCOMPARE(window.panelToggle().toolTip(), QStringLiteral("Развернуть панель настроек"));
+        QCOMPARE(window.transcript().width(), window.frameGeometry().width() - 44);
+        QCOMPARE(window.inputLine().width(), window.frameGeometry().width() - 44);
+    }
+
+    void closingByButtonOrCommandWritesTheSameFile()
+    {
+        auto play = [](bool byCommand) {
+            WindowFixture fixture(QByteArray("кот\n"));
+            MainWindow& window = fixture.start();
+            window.show();
+            submit(&window.inputLine(), QStringLiteral("!поехали"));
+            window.Timer1Timer();
+            fixture.clock.advance(1234);
+            submit(&window.inputLine(), QStringLiteral("кот"));
+            if (byCommand)
+                submit(&window.inputLine(), QStringLiteral("!выход"));
+            else
+                window.close();
+            fixture.stop();
+            return fixture.readFile(QStringLiteral("Settings.ini"));
+        };
+        const QByteArray byCommand = play(true);
+        QVERIFY(byCommand.contains("\noch=4\n"));
+        QVERIFY(byCommand.contains("\n3=617000\n"));
+        QCOMPARE(play(false), byCommand);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
