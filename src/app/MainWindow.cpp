@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/Accessibility.h"
 #include "app/AppearanceController.h"
 #include "app/ClickableLabel.h"
 #include "app/Fonts.h"
@@ -30,6 +31,7 @@ MainWindow::MainWindow(const QString& programFolder, MainWindowServices services
     : QWidget(parent), m_programFolder(programFolder)
 {
     Fonts::registerBundledFaces();
+    Accessibility::install();
     if (!services.dialogs)
         m_ownDialogs = std::make_unique<QtDialogs>(this);
     if (!services.clock)
@@ -75,7 +77,6 @@ template <typename Handler> void MainWindow::guarded(Handler&& handler)
 void MainWindow::buildControls()
 {
     setWindowTitle(QStringLiteral("Lexiquester v.0.0.7"));
-    setAccessibleName(QStringLiteral("Lexiquester"));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(palette);

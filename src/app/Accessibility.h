@@ -1,0 +1,9 @@
+#pragma once
+
+// What assistive technology reads of the window: the main window is announced as
+// a window (a plain top-level widget would be an anonymous filler).
+class Accessibility
+{
+public:
+    static void install();
+};
