@@ -1,0 +1,120 @@
+"""Installs the game under a temporary prefix, starts it from the Exec line of its desktop
+entry under Xvfb, quits it by the chat command and uninstalls it again."""
+
+import configparser
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD, SOURCE = sys.argv[1], sys.argv[2]
+
+for tool in ("Xvfb", "xdotool"):
+    if not shutil.which(tool):
+        print(f"install test: skipped: {tool} is missing, so this machine cannot provide a display")
+        sys.exit(77)
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def wait_for(predicate, timeout=15.0):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(0.1)
+
+
+work = tempfile.mkdtemp(prefix="lexiquester-install-")
+prefix = os.path.join(work, "prefix")
+processes = []
+try:
+    # Installing writes the build's manifest; the developer's own one is kept.
+    manifest = os.path.join(BUILD, "install_manifest.txt")
+    kept = manifest + ".kept"
+    if os.path.exists(manifest):
+        shutil.copy2(manifest, kept)
+    subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
+    our_build = os.path.join(work, "build")
+    os.makedirs(our_build)
+    shutil.move(manifest, os.path.join(our_build, "install_manifest.txt"))
+    if os.path.exists(kept):
+        shutil.move(kept, manifest)
+
+    entry_path = os.path.join(prefix, "share/applications/lexiquester.desktop")
+    check(os.path.isfile(entry_path), "the desktop entry is installed")
+    check(os.path.isfile(os.path.join(prefix, "share/icons/hicolor/scalable/apps/lexiquester.svg")),
+          "the icon is installed")
+    folder = os.path.join(prefix, "share/lexiquester")
+    check(os.path.isfile(os.path.join(folder, "dic/dict")), "the dictionary lies beside the program")
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(entry_path, encoding="utf-8")
+    desktop = entry["Desktop Entry"]
+    check(desktop.get("Icon") == "lexiquester" and desktop.get("Type") == "Application", "the entry's keys")
+    if shutil.which("desktop-file-validate"):
+        result = subprocess.run(["desktop-file-validate", entry_path], capture_output=True, text=True)
+        check(result.returncode == 0, "desktop-file-validate accepts the entry " + result.stdout)
+
+    # Start it as the desktop would: the Exec line, its field codes dropped, in the entry's Path.
+    command = [word for word in shlex.split(desktop["Exec"]) if not word.startswith("%")]
+    read_fd, write_fd = os.pipe()
+    processes.append(subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+                                       "-noreset", "-nolisten", "tcp"], pass_fds=(write_fd,),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    os.close(write_fd)
+    display = b""
+    while not display.endswith(b"\n"):
+        chunk = os.read(read_fd, 64)
+        if not chunk:
+            break
+        display += chunk
+    os.close(read_fd)
+    env = dict(os.environ, DISPLAY=":" + display.decode().strip(), QT_QPA_PLATFORM="xcb",
+               HOME=work, XDG_RUNTIME_DIR=work)
+    game = subprocess.Popen(command, cwd=desktop.get("Path", work), env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.append(game)
+
+    def xdo(*args):
+        return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.strip()
+
+    window = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "Lexiquester v.0.0.7"))
+    check(bool(window), "the installed program opens its window")
+    if window:
+        xdo("windowfocus", "--sync", window.split()[0])
+        xdo("type", "--delay", "20", "?")
+        xdo("key", "Return")
+        time.sleep(0.3)
+        subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env)
+        xdo("type", "--delay", "20", "!выход")
+        xdo("key", "Return")
+        check(wait_for(lambda: game.poll() is not None) and game.returncode == 0, "\"!выход\" ends it")
+        check(os.path.isfile(os.path.join(folder, "Settings.ini")), "it keeps Settings.ini beside itself")
+
+    # Uninstalling removes what was installed and keeps the player's settings.
+    subprocess.run([os.path.join(SOURCE, "scripts/uninstall"), our_build], check=True, stdout=subprocess.DEVNULL)
+    check(not os.path.exists(entry_path), "uninstall removes the desktop entry")
+    check(not os.path.exists(os.path.join(folder, "lexiquester")), "uninstall removes the program")
+    check(not os.path.exists(os.path.join(folder, "dic")), "uninstall removes the dictionary folder")
+    check(os.path.isfile(os.path.join(folder, "Settings.ini")), "uninstall keeps the player's Settings.ini")
+finally:
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.terminate()
+            process.wait(5)
+    shutil.rmtree(work, ignore_errors=True)
+
+print(f"install test: {len(failures)} failed" if failures else "install test: all checks passed")
+sys.exit(1 if failures else 0)
