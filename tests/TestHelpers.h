@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QTest>
 #include <QTextBlock>
@@ -54,4 +55,16 @@ inline QTextCharFormat formatAt(const Transcript& transcript, int line, int colu
     QTextCursor cursor(block);
     cursor.setPosition(block.position() + column + 1);
     return cursor.charFormat();
+}
+
+// A bot line's text after its timestamp.
+inline QString bot(const QString& text)
+{
+    return QStringLiteral(" <Lexiquester> ") + text;
+}
+
+inline QByteArray cp1251(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
 }

@@ -11,10 +11,6 @@
 Q_DECLARE_METATYPE(GameState)
 
 namespace {
-QString bot(const QString& text)
-{
-    return QStringLiteral(" <Lexiquester> ") + text;
-}
 
 void enterState(MainWindow& window, GameState state)
 {

@@ -15,14 +15,6 @@
 #include <QStringEncoder>
 #include <QTest>
 
-namespace {
-QByteArray cp1251(const QString& text)
-{
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(text);
-}
-} // namespace
-
 // Dictionary files, their entries, the word queue and the dictionary box.
 class TestDictionary : public QObject
 {

@@ -9,13 +9,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-namespace {
-QString bot(const QString& text)
-{
-    return QStringLiteral(" <Lexiquester> ") + text;
-}
-} // namespace
-
 // Judging answers: timing, points, streaks, speed records and their listing.
 class TestJudging : public QObject
 {

@@ -23,12 +23,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray cp1251(const QString& text)
-{
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(text);
-}
-
 QString defaultFile(int x, int y)
 {
     QString text = QStringLiteral("[Position]\nX=%1\nY=%2\nH=450\nW=800\n[settings]\n").arg(x).arg(y);

@@ -10,31 +10,14 @@ import sys
 import tempfile
 import time
 
+from harness import check, finish, start_display, stop_all, wait_for
+
 BUILD, SOURCE = sys.argv[1], sys.argv[2]
 
 for tool in ("Xvfb", "xdotool"):
     if not shutil.which(tool):
         print(f"install test: skipped: {tool} is missing, so this machine cannot provide a display")
         sys.exit(77)
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def wait_for(predicate, timeout=15.0):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(0.1)
-
 
 work = tempfile.mkdtemp(prefix="lexiquester-install-")
 prefix = os.path.join(work, "prefix")
@@ -69,19 +52,8 @@ try:
 
     # Start it as the desktop would: the Exec line, its field codes dropped, in the entry's Path.
     command = [word for word in shlex.split(desktop["Exec"]) if not word.startswith("%")]
-    read_fd, write_fd = os.pipe()
-    processes.append(subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-                                       "-noreset", "-nolisten", "tcp"], pass_fds=(write_fd,),
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-    os.close(write_fd)
-    display = b""
-    while not display.endswith(b"\n"):
-        chunk = os.read(read_fd, 64)
-        if not chunk:
-            break
-        display += chunk
-    os.close(read_fd)
-    env = dict(os.environ, DISPLAY=":" + display.decode().strip(), QT_QPA_PLATFORM="xcb",
+    display = start_display(processes, "1024x768x24")
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                HOME=work, XDG_RUNTIME_DIR=work)
     game = subprocess.Popen(command, cwd=desktop.get("Path", work), env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -110,11 +82,7 @@ try:
     check(not os.path.exists(os.path.join(folder, "dic")), "uninstall removes the dictionary folder")
     check(os.path.isfile(os.path.join(folder, "Settings.ini")), "uninstall keeps the player's Settings.ini")
 finally:
-    for process in reversed(processes):
-        if process.poll() is None:
-            process.terminate()
-            process.wait(5)
+    stop_all(processes)
     shutil.rmtree(work, ignore_errors=True)
 
-print(f"install test: {len(failures)} failed" if failures else "install test: all checks passed")
-sys.exit(1 if failures else 0)
+finish("install test")

@@ -14,27 +14,12 @@ import wave
 
 import pyatspi
 
+from harness import check, finish, start_display, stop_all, wait_for
+
 PROGRAM, DICTIONARY = sys.argv[1], sys.argv[2]
 SCREENSHOT = sys.argv[3] if len(sys.argv) > 3 else None
 
-failures = []
 processes = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def wait_for(predicate, timeout=10.0, step=0.05):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(step)
 
 
 def start(args, **kwargs):
@@ -62,22 +47,7 @@ shutil.copy2(DICTIONARY, os.path.join(game, "dic", "dict"))
 settings_path = os.path.join(game, "Settings.ini")
 
 # A display, a keyboard that types Cyrillic, and a sound server with a sink but no hardware.
-read_fd, write_fd = os.pipe()
-start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-noreset", "-nolisten", "tcp"],
-      pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-os.close(write_fd)
-display = b""
-while not display.endswith(b"\n"):
-    chunk = os.read(read_fd, 64)
-    if not chunk:
-        break
-    display += chunk
-os.close(read_fd)
-display = display.decode().strip()
-if not display:
-    print("e2e: Xvfb did not start")
-    sys.exit(1)
-env["DISPLAY"] = ":" + display
+env["DISPLAY"] = start_display(processes)
 subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env, check=True)
 
 have_pulse = shutil.which("pulseaudio") and shutil.which("pactl")
@@ -326,14 +296,7 @@ try:
     check(g.stop() == 0, "\"!выход\" ends the second game")
     check(f"\noch={total}\n" in open(settings_path, encoding="utf-8").read(), "the new total is stored")
 finally:
-    for process in reversed(processes):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+    stop_all(processes)
     shutil.rmtree(work, ignore_errors=True)
 
-print(f"e2e: {len(failures)} failed" if failures else "e2e: all checks passed")
-sys.exit(1 if failures else 0)
+finish("e2e")
