@@ -32,6 +32,8 @@ void DictionaryController::listDictionaries()
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     const QString text = m_box.currentText();
     m_box.addItems(names);
+    // The box keeps the name it had, with no item selected.
+    m_box.setCurrentIndex(-1);
     m_box.setEditText(text);
 }
 
