@@ -102,11 +102,12 @@ void SettingsPanel::buildAppearance(QWidget* content)
 {
     appearanceGroup = makeGroup(QStringLiteral("  Оформление  "), {8, 4, 169, 177}, content);
     QWidget* g = appearanceGroup;
-    makeLabel(QStringLiteral("Размер текста:"), {8, 24, 77, 13}, g);
+    QLabel* sizeLabel = makeLabel(QStringLiteral("Размер текста:"), {8, 24, 77, 13}, g);
     sizeBox = makeBox({QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("14"),
                        QStringLiteral("16"), QStringLiteral("18"), QStringLiteral("20")},
                       {110, 22, 41, 21}, QStringLiteral("Размер текста"), g);
     sizeBox->setCurrentIndex(0);
+    sizeLabel->setBuddy(sizeBox);
 
     inputTextColourLabel = makeColourLabel(QStringLiteral("Цвет текста в поле ввода"), {8, 48, 134, 13}, g);
     inputTextColourLabel->setTextColour(Qt::black);
@@ -120,10 +121,11 @@ void SettingsPanel::buildAppearance(QWidget* content)
     playerColourLabel = makeColourLabel(QStringLiteral("Цвет игрока в ответах"), {8, 112, 118, 13}, g);
     playerColourLabel->setBackColour(Silver);
 
-    makeLabel(QStringLiteral("Шрифт:"), {12, 128, 145, 13}, g, Qt::AlignHCenter | Qt::AlignTop);
+    QLabel* fontLabel = makeLabel(QStringLiteral("Шрифт:"), {12, 128, 145, 13}, g, Qt::AlignHCenter | Qt::AlignTop);
     fontBox = makeBox({QStringLiteral("Verdana"), QStringLiteral("Tahoma"), QStringLiteral("Times New Roman")},
                       {12, 144, 145, 21}, QStringLiteral("Шрифт"), g);
     fontBox->setCurrentIndex(1);
+    fontLabel->setBuddy(fontBox);
 }
 
 void SettingsPanel::buildSettings(QWidget* content)
@@ -146,9 +148,11 @@ void SettingsPanel::buildSettings(QWidget* content)
     timeoutField = makeField(QStringLiteral("0"), {138, 135, 24, 21},
                              QStringLiteral("Переход к следующему вопросу через (сек)"), g);
 
-    makeLabel(QStringLiteral("Словарь:"), {12, 167, 145, 13}, g, Qt::AlignHCenter | Qt::AlignTop);
+    QLabel* dictionaryLabel =
+        makeLabel(QStringLiteral("Словарь:"), {12, 167, 145, 13}, g, Qt::AlignHCenter | Qt::AlignTop);
     dictionaryBox = makeBox({}, {8, 183, 129, 21}, QStringLiteral("Словарь"), g);
     dictionaryBox->setEditText(QStringLiteral("dict"));
+    dictionaryLabel->setBuddy(dictionaryBox);
     editButton = makeButton({140, 183, 22, 22}, QStringLiteral("Редактировать"), g);
     editButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 }
