@@ -22,7 +22,7 @@ public:
 
 private:
     static constexpr qint64 Start = 1000000;
-    QTime m_time{12, 34, 56};
+    QTime m_time { 12, 34, 56 };
     qint64 m_ms = Start;
 };
 

@@ -38,7 +38,8 @@ public:
 
     MainWindow& start()
     {
-        window = std::make_unique<MainWindow>(folder(), MainWindowServices{&dialogs, &clock, &random, &sound});
+        window = std::make_unique<MainWindow>(
+            folder(), MainWindowServices { &dialogs, &clock, &random, &sound });
         return *window;
     }
     // Closes the program as the player does; the settings are written.

@@ -39,32 +39,39 @@ private Q_SLOTS:
 
         const auto NS = GameState::NotStarted, R = GameState::Running, P = GameState::Paused;
         const QString wrong = QStringLiteral("Неверная команда");
-        QTest::newRow("start, not started") << NS << "!поехали" << QStringList{bot("Игра началась!")} << R << "";
+        QTest::newRow("start, not started")
+            << NS << "!поехали" << QStringList { bot("Игра началась!") } << R << "";
         QTest::newRow("start, running")
-            << R << "!поехали" << QStringList{bot("Игра и без того уже вовсю идет!")} << R << "";
+            << R << "!поехали" << QStringList { bot("Игра и без того уже вовсю идет!") } << R << "";
         QTest::newRow("start, paused")
-            << P << "!поехали" << QStringList{bot("Игра и без того уже вовсю идет!")} << P << "";
-        QTest::newRow("pause, running") << R << "!пауза" << QStringList{bot("Игра приостановлена!")} << P << "";
+            << P << "!поехали" << QStringList { bot("Игра и без того уже вовсю идет!") } << P << "";
+        QTest::newRow("pause, running")
+            << R << "!пауза" << QStringList { bot("Игра приостановлена!") } << P << "";
         QTest::newRow("pause in capitals with spaces")
-            << R << "   !ПАУЗА  " << QStringList{bot("Игра приостановлена!")} << P << "";
-        QTest::newRow("pause, paused") << P << "!пауза" << QStringList{bot("Игра и без того на паузе!")} << P << "";
+            << R << "   !ПАУЗА  " << QStringList { bot("Игра приостановлена!") } << P << "";
+        QTest::newRow("pause, paused")
+            << P << "!пауза" << QStringList { bot("Игра и без того на паузе!") } << P << "";
         QTest::newRow("pause, not started")
-            << NS << "!пауза" << QStringList{bot("Игра еще даже не начиналась, чтобы ее ставить на паузу!")} << NS
-            << "";
-        QTest::newRow("resume, paused") << P << "!продолжим" << QStringList{bot("Игра возобновлена!")} << R << "";
+            << NS << "!пауза"
+            << QStringList { bot("Игра еще даже не начиналась, чтобы ее ставить на паузу!") } << NS << "";
+        QTest::newRow("resume, paused")
+            << P << "!продолжим" << QStringList { bot("Игра возобновлена!") } << R << "";
         QTest::newRow("resume, not started")
             << NS << "!продолжим"
-            << QStringList{bot("Интересно, а кто начинал игру и ставил ее на паузу, чтобы потом продолжать?")} << NS
-            << "";
-        QTest::newRow("resume, running") << R << "!продолжим" << QStringList{QString(), bot(wrong), QString()} << R
-                                         << "";
-        QTest::newRow("unknown command") << NS << "!что" << QStringList{QString(), bot(wrong), QString()} << NS << "";
+            << QStringList { bot(
+                   "Интересно, а кто начинал игру и ставил ее на паузу, чтобы потом продолжать?") }
+            << NS << "";
+        QTest::newRow("resume, running")
+            << R << "!продолжим" << QStringList { QString(), bot(wrong), QString() } << R << "";
+        QTest::newRow("unknown command")
+            << NS << "!что" << QStringList { QString(), bot(wrong), QString() } << NS << "";
         QTest::newRow("command with a word after it")
-            << R << "!пауза сейчас" << QStringList{QString(), bot(wrong), QString()} << R << "";
-        QTest::newRow("top without records") << P << "!топ" << QStringList{} << P << "";
-        QTest::newRow("chatter, not started") << NS << " привет " << QStringList{" <Вы>  привет "} << NS << "";
-        QTest::newRow("chatter, paused") << P << "привет" << QStringList{" <Вы> привет"} << P << "";
-        QTest::newRow("spaces only") << R << "    " << QStringList{} << R << "    ";
+            << R << "!пауза сейчас" << QStringList { QString(), bot(wrong), QString() } << R << "";
+        QTest::newRow("top without records") << P << "!топ" << QStringList {} << P << "";
+        QTest::newRow("chatter, not started")
+            << NS << " привет " << QStringList { " <Вы>  привет " } << NS << "";
+        QTest::newRow("chatter, paused") << P << "привет" << QStringList { " <Вы> привет" } << P << "";
+        QTest::newRow("spaces only") << R << "    " << QStringList {} << R << "    ";
     }
 
     void commandInState()
@@ -107,11 +114,11 @@ private Q_SLOTS:
         submit(&window.inputLine(), line);
         const QString s(10, u' ');
         QCOMPARE(bodies(window.transcript()).mid(before),
-                 QStringList({bot(s + "Доступные команды:"), bot(s + "\"!поехали\"      - начинает игру"),
-                              bot(s + "\"!выход\"         - закрывает программу"),
-                              bot(s + "\"!пауза\"          - приостанавливает игру"),
-                              bot(s + "\"!продолжим\"    - возобновляет игру"),
-                              bot(s + "\"!топ\"    - лучшие результаты")}));
+            QStringList({ bot(s + "Доступные команды:"), bot(s + "\"!поехали\"      - начинает игру"),
+                bot(s + "\"!выход\"         - закрывает программу"),
+                bot(s + "\"!пауза\"          - приостанавливает игру"),
+                bot(s + "\"!продолжим\"    - возобновляет игру"),
+                bot(s + "\"!топ\"    - лучшие результаты") }));
         QCOMPARE(window.inputLine().text(), QString());
         QCOMPARE(window.game().session().streak, streak); // never breaks a streak
         QCOMPARE(window.game().session().state(), state);
@@ -143,7 +150,7 @@ private Q_SLOTS:
     {
         WindowFixture fixture;
         MainWindow& window = fixture.start();
-        fixture.random.answers = {1234};
+        fixture.random.answers = { 1234 };
         submit(&window.inputLine(), QStringLiteral("!поехали"));
         GameController& game = window.game();
         QVERIFY(game.questionDelayTimer().isArmed());
@@ -158,7 +165,8 @@ private Q_SLOTS:
         MainWindow& window = fixture.start();
         window.settingsPanel().delayToField->setText(QStringLiteral("x"));
         submit(&window.inputLine(), QStringLiteral("!поехали"));
-        QCOMPARE(fixture.dialogs.messages, QStringList{QStringLiteral("'x' is not a valid integer value")});
+        QCOMPARE(
+            fixture.dialogs.messages, QStringList { QStringLiteral("'x' is not a valid integer value") });
         QCOMPARE(bodies(window.transcript()).last(), bot("Игра началась!"));
         QCOMPARE(window.game().session().state(), GameState::NotStarted);
         QCOMPARE(window.inputLine().text(), QStringLiteral("!поехали"));
@@ -173,7 +181,7 @@ private Q_SLOTS:
         window.settingsPanel().timeoutField->setText(QString());
         const int before = int(transcriptLines(window.transcript()).size());
         submit(&window.inputLine(), QStringLiteral("!продолжим"));
-        QCOMPARE(fixture.dialogs.messages, QStringList{QStringLiteral("'' is not a valid integer value")});
+        QCOMPARE(fixture.dialogs.messages, QStringList { QStringLiteral("'' is not a valid integer value") });
         QCOMPARE(transcriptLines(window.transcript()).size(), before);
         QVERIFY(!window.game().session().paused);
         QVERIFY(!window.game().answerTimeoutTimer().isArmed());
@@ -211,7 +219,7 @@ private Q_SLOTS:
         const int before = int(transcriptLines(window.transcript()).size());
         submit(&window.inputLine(), word);
         QCOMPARE(bodies(window.transcript()).mid(before),
-                 QStringList{bot("Игра отдыхает на паузе, фиг вам ответ будет зачтен ;)")});
+            QStringList { bot("Игра отдыхает на паузе, фиг вам ответ будет зачтен ;)") });
         QCOMPARE(window.game().session().currentWord, word);
         submit(&window.inputLine(), QStringLiteral("!продолжим"));
         submit(&window.inputLine(), word);

@@ -25,24 +25,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("entries");
-        const QStringList abc{"a", "b", "c"};
+        const QStringList abc { "a", "b", "c" };
         QTest::newRow("LF") << QByteArray("a\nb\nc") << abc;
         QTest::newRow("CR LF with final break") << QByteArray("a\r\nb\r\nc\r\n") << abc;
         QTest::newRow("CR alone") << QByteArray("a\rb\rc\r") << abc;
-        QTest::newRow("two breaks enclose an empty entry") << QByteArray("a\n\nb") << QStringList{"a", "", "b"};
-        QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
-        QTest::newRow("CR CR") << QByteArray("a\r\rb") << QStringList{"a", "", "b"};
-        QTest::newRow("only breaks") << QByteArray("\n\n") << QStringList{"", ""};
-        QTest::newRow("empty") << QByteArray() << QStringList{};
-        QTest::newRow("NUL ends the text") << QByteArray("a\nb\0c\nd", 7) << QStringList{"a", "b"};
-        QTest::newRow("NUL first") << QByteArray("\0a\n", 3) << QStringList{};
+        QTest::newRow("two breaks enclose an empty entry")
+            << QByteArray("a\n\nb") << QStringList { "a", "", "b" };
+        QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList { "a", "", "b" };
+        QTest::newRow("CR CR") << QByteArray("a\r\rb") << QStringList { "a", "", "b" };
+        QTest::newRow("only breaks") << QByteArray("\n\n") << QStringList { "", "" };
+        QTest::newRow("empty") << QByteArray() << QStringList {};
+        QTest::newRow("NUL ends the text") << QByteArray("a\nb\0c\nd", 7) << QStringList { "a", "b" };
+        QTest::newRow("NUL first") << QByteArray("\0a\n", 3) << QStringList {};
         QTest::newRow("nothing trimmed, duplicates stay")
-            << QByteArray(" a \t\n a \t\n") << QStringList{" a \t", " a \t"};
+            << QByteArray(" a \t\n a \t\n") << QStringList { " a \t", " a \t" };
         QTest::newRow("Windows-1251") << cp1251(QStringLiteral("кот*cat\r\nпёс\r\n*note\r\n"))
-                                      << QStringList{"кот*cat", "пёс", "*note"};
-        QTest::newRow("UTF-8") << QStringLiteral("кот*cat\nпёс\n").toUtf8() << QStringList{"кот*cat", "пёс"};
+                                      << QStringList { "кот*cat", "пёс", "*note" };
+        QTest::newRow("UTF-8") << QStringLiteral("кот*cat\nпёс\n").toUtf8()
+                               << QStringList { "кот*cat", "пёс" };
         QTest::newRow("UTF-8 with byte-order mark")
-            << QByteArray("\xEF\xBB\xBF") + QStringLiteral("ёж").toUtf8() << QStringList{"ёж"};
+            << QByteArray("\xEF\xBB\xBF") + QStringLiteral("ёж").toUtf8() << QStringList { "ёж" };
     }
 
     void fileFormat()
@@ -57,11 +59,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("explanation");
-        QTest::newRow("word and explanation") << "кот*cat" << "кот" << "cat";
-        QTest::newRow("word alone") << "пёс" << "пёс" << "";
-        QTest::newRow("explanation alone") << "*note" << "" << "note";
-        QTest::newRow("first asterisk splits") << "a*b*c" << "a" << "b*c";
-        QTest::newRow("spaces kept") << "кот *cat " << "кот " << "cat ";
+        QTest::newRow("word and explanation") << "кот*cat"
+                                              << "кот"
+                                              << "cat";
+        QTest::newRow("word alone") << "пёс"
+                                    << "пёс"
+                                    << "";
+        QTest::newRow("explanation alone") << "*note"
+                                           << ""
+                                           << "note";
+        QTest::newRow("first asterisk splits") << "a*b*c"
+                                               << "a"
+                                               << "b*c";
+        QTest::newRow("spaces kept") << "кот *cat "
+                                     << "кот "
+                                     << "cat ";
     }
 
     void splitEntry()
@@ -127,17 +139,17 @@ private Q_SLOTS:
         for (int i = 0; i < box->count(); ++i)
             names.append(box->itemText(i));
         names.sort();
-        QCOMPARE(names, QStringList({".hidden", "dict", "sub"}));
+        QCOMPARE(names, QStringList({ ".hidden", "dict", "sub" }));
         QCOMPARE(box->currentText(), QStringLiteral("dict"));
         QCOMPARE(window.dictionary().dictionarySize(), 3);
-        QCOMPARE(window.dictionary().wordQueue().toList(), QStringList({"кот*cat", "пёс", "*note"}));
+        QCOMPARE(window.dictionary().wordQueue().toList(), QStringList({ "кот*cat", "пёс", "*note" }));
     }
 
     void anEmptyDictionaryIsReported()
     {
         WindowFixture fixture(QByteArray("\0after", 6));
         MainWindow& window = fixture.start();
-        QCOMPARE(fixture.dialogs.messages, QStringList{QStringLiteral("Словарь пустой")});
+        QCOMPARE(fixture.dialogs.messages, QStringList { QStringLiteral("Словарь пустой") });
         QCOMPARE(window.dictionary().dictionarySize(), 0);
         // The welcome lines follow once the box is closed.
         QCOMPARE(transcriptLines(window.transcript()).size(), 3);
@@ -161,8 +173,9 @@ private Q_SLOTS:
         window.DictionaryBoxChange();
         QCOMPARE(fixture.dialogs.messages.size(), 1);
         const QString path = fixture.folder() + QStringLiteral("dic/") + name;
-        QVERIFY2(fixture.dialogs.messages[0].startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
-                 qPrintable(fixture.dialogs.messages[0]));
+        QVERIFY2(
+            fixture.dialogs.messages[0].startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
+            qPrintable(fixture.dialogs.messages[0]));
         QVERIFY(fixture.dialogs.messages[0].size() > path.size() + 20); // the system's reason follows
         QCOMPARE(window.dictionary().dictionarySize(), 3);
         QCOMPARE(window.dictionary().wordQueue().count(), 3);
@@ -260,7 +273,7 @@ private Q_SLOTS:
         window.SpeedButton4Click();
         box->setEditText(QStringLiteral("sub"));
         window.SpeedButton4Click();
-        QCOMPARE(opened, QStringList{fixture.folder() + QStringLiteral("dic/dict")});
+        QCOMPARE(opened, QStringList { fixture.folder() + QStringLiteral("dic/dict") });
         QVERIFY(fixture.dialogs.messages.isEmpty());
     }
 

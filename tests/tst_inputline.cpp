@@ -15,22 +15,53 @@ private Q_SLOTS:
         QTest::addColumn<QString>("afterWordDelete");
         QTest::addColumn<QString>("after");
         const QString nbsp(QChar(0x00A0));
-        QTest::newRow("one two") << "one two" << "one " << "one";
-        QTest::newRow("one two space") << "one two " << "one " << "one";
-        QTest::newRow("one,two") << "one,two" << "one," << "one";
-        QTest::newRow("one - two") << "one - two" << "one - " << "one -";
-        QTest::newRow("one -two") << "one -two" << "one -" << "one ";
-        QTest::newRow("one two, space") << "one two, " << "one " << "one";
-        QTest::newRow("two trailing spaces") << "one two  " << "one " << "one";
-        QTest::newRow("x, two spaces") << "x,  " << "x," << "x";
-        QTest::newRow("one two x") << "one two x" << "one " << "one";
-        QTest::newRow("one,two.x") << "one,two.x" << "one" << "on";
-        QTest::newRow("one two..") << "one two.." << "one " << "one";
-        QTest::newRow("no-break space at the end") << "one two" + nbsp << "one " << "one";
-        QTest::newRow("word") << "word" << "" << "";
-        QTest::newRow("one space") << " " << "" << "";
-        QTest::newRow("a b") << "a b" << "" << "";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("one two") << "one two"
+                                 << "one "
+                                 << "one";
+        QTest::newRow("one two space") << "one two "
+                                       << "one "
+                                       << "one";
+        QTest::newRow("one,two") << "one,two"
+                                 << "one,"
+                                 << "one";
+        QTest::newRow("one - two") << "one - two"
+                                   << "one - "
+                                   << "one -";
+        QTest::newRow("one -two") << "one -two"
+                                  << "one -"
+                                  << "one ";
+        QTest::newRow("one two, space") << "one two, "
+                                        << "one "
+                                        << "one";
+        QTest::newRow("two trailing spaces") << "one two  "
+                                             << "one "
+                                             << "one";
+        QTest::newRow("x, two spaces") << "x,  "
+                                       << "x,"
+                                       << "x";
+        QTest::newRow("one two x") << "one two x"
+                                   << "one "
+                                   << "one";
+        QTest::newRow("one,two.x") << "one,two.x"
+                                   << "one"
+                                   << "on";
+        QTest::newRow("one two..") << "one two.."
+                                   << "one "
+                                   << "one";
+        QTest::newRow("no-break space at the end") << "one two" + nbsp << "one "
+                                                   << "one";
+        QTest::newRow("word") << "word"
+                              << ""
+                              << "";
+        QTest::newRow("one space") << " "
+                                   << ""
+                                   << "";
+        QTest::newRow("a b") << "a b"
+                             << ""
+                             << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
 
     void ctrlBackspace()
@@ -56,7 +87,8 @@ private Q_SLOTS:
         line.setSelection(2, 3);
         QTest::keyPress(&line, Qt::Key_Backspace, Qt::ControlModifier);
         QCOMPARE(line.text(), QStringLiteral("раз два три"));
-        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier, QStringLiteral("\b"), true);
+        QKeyEvent repeat(
+            QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier, QStringLiteral("\b"), true);
         QApplication::sendEvent(&line, &repeat);
         QCOMPARE(line.text(), QStringLiteral("раз два"));
         QApplication::sendEvent(&line, &repeat);

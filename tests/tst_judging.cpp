@@ -56,10 +56,10 @@ private Q_SLOTS:
         const int before = int(transcriptLines(window.transcript()).size());
         pressEnter(&window.inputLine());
         QCOMPARE(bodies(window.transcript()).mid(before),
-                 QStringList({bot("Установлен новый рекорд скорости для слова из 5 букв!"), QString(),
-                              bot("3.07 секунды - от вас получен верный ответ"), bot("Перевод (пояснение): cat"),
-                              bot("Общие очки: 6;  Очки за сеанс: 6;  Цепочка: 1")}));
-        QCOMPARE(fixture.sound.played, QStringList({"/s/correct.wav", "/s/record.wav"}));
+            QStringList({ bot("Установлен новый рекорд скорости для слова из 5 букв!"), QString(),
+                bot("3.07 секунды - от вас получен верный ответ"), bot("Перевод (пояснение): cat"),
+                bot("Общие очки: 6;  Очки за сеанс: 6;  Цепочка: 1") }));
+        QCOMPARE(fixture.sound.played, QStringList({ "/s/correct.wav", "/s/record.wav" }));
         GameController& game = window.game();
         QCOMPARE(game.records().recordFor(5), 3070);
         QVERIFY(!game.session().hasOpenQuestion());
@@ -74,13 +74,14 @@ private Q_SLOTS:
         MainWindow& window = fixture.start();
         window.game().records().setRecord(5, 1000);
         ask(window);
-        submit(&window.inputLine(), QStringLiteral("мимо")); // a player line before: blank line before the verdict
+        submit(&window.inputLine(),
+            QStringLiteral("мимо")); // a player line before: blank line before the verdict
         fixture.clock.advance(1000);
         const int before = int(transcriptLines(window.transcript()).size());
         submit(&window.inputLine(), QStringLiteral("кошка"));
         QCOMPARE(bodies(window.transcript()).mid(before),
-                 QStringList({QString(), bot("1.00 секунды - от вас получен верный ответ"),
-                              bot("Общие очки: 6;  Очки за сеанс: 6;  Цепочка: 1")}));
+            QStringList({ QString(), bot("1.00 секунды - от вас получен верный ответ"),
+                bot("Общие очки: 6;  Очки за сеанс: 6;  Цепочка: 1") }));
         QCOMPARE(window.game().records().recordFor(5), 1000); // an equal time is no record
     }
 
@@ -117,15 +118,15 @@ private Q_SLOTS:
         const int before = int(transcriptLines(window.transcript()).size());
         submit(&window.inputLine(), QStringLiteral("ошибка"));
         QCOMPARE(bodies(window.transcript()).mid(before),
-                 QStringList({" <Вы> ошибка", bot("Цепочка безошибочных ответов прервана!")}));
+            QStringList({ " <Вы> ошибка", bot("Цепочка безошибочных ответов прервана!") }));
         QCOMPARE(game.session().streak, 0);
         // Slots 1 and 3 are empty: the two answers played those, then the wrong-word cue.
-        QCOMPARE(fixture.sound.played, QStringList({"", "", "", "", "/s/wrong.wav"}));
+        QCOMPARE(fixture.sound.played, QStringList({ "", "", "", "", "/s/wrong.wav" }));
 
         answer(); // дом: 3 + 1, streak 1
         const int later = int(transcriptLines(window.transcript()).size());
         submit(&window.inputLine(), QStringLiteral("ошибка"));
-        QCOMPARE(bodies(window.transcript()).mid(later), QStringList{" <Вы> ошибка"});
+        QCOMPARE(bodies(window.transcript()).mid(later), QStringList { " <Вы> ошибка" });
         QCOMPARE(game.session().streak, 0);
         QCOMPARE(game.session().sessionPoints, 15);
         QCOMPARE(game.session().totalPoints - game.session().sessionPoints, 100);
@@ -202,8 +203,8 @@ private Q_SLOTS:
         const int before = int(transcriptLines(window.transcript()).size());
         submit(&window.inputLine(), QStringLiteral("!топ"));
         QCOMPARE(bodies(window.transcript()).mid(before),
-                 QStringList({bot("Рекорд слова длиной 3 букв - 0.45 секунды"),
-                              bot("Рекорд слова длиной 50 букв - 4.32 секунды")}));
+            QStringList({ bot("Рекорд слова длиной 3 букв - 0.45 секунды"),
+                bot("Рекорд слова длиной 50 букв - 4.32 секунды") }));
         QCOMPARE(window.inputLine().text(), QString());
     }
 

@@ -4,16 +4,16 @@
 #include "app/ClickableLabel.h"
 #include "app/SettingsPanel.h"
 #include "app/WindowLayout.h"
-#include "console/InputLine.h"
 #include "console/ChatWriter.h"
+#include "console/InputLine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 namespace {
@@ -24,13 +24,14 @@ struct Layout
 
 Layout layoutOf(MainWindow& window)
 {
-    return {window.settingsPanel().x(), window.panelToggle().x(), window.transcript().geometry().right() + 1};
+    return { window.settingsPanel().x(), window.panelToggle().x(),
+        window.transcript().geometry().right() + 1 };
 }
 
 void wheel(QWidget* target, int turn)
 {
     QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+        Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
 }
 } // namespace
@@ -63,10 +64,10 @@ private Q_SLOTS:
         QFETCH(int, chatRight);
         WindowFixture fixture;
         fixture.writeFile(QStringLiteral("Settings.ini"),
-                          QStringLiteral("[Position]\nW=%1\nH=600\n[settings]\narrows=%2\n")
-                              .arg(width)
-                              .arg(shown ? 1 : 0)
-                              .toUtf8());
+            QStringLiteral("[Position]\nW=%1\nH=600\n[settings]\narrows=%2\n")
+                .arg(width)
+                .arg(shown ? 1 : 0)
+                .toUtf8());
         MainWindow& window = fixture.start();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -79,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(window.settingsPanel().isVisible(), shown);
         QCOMPARE(window.panelToggle().text(), shown ? QStringLiteral(">") : QStringLiteral("<"));
         QCOMPARE(window.panelToggle().toolTip(),
-                 shown ? QStringLiteral("Скрыть панель настроек") : QStringLiteral("Развернуть панель настроек"));
+            shown ? QStringLiteral("Скрыть панель настроек") : QStringLiteral("Развернуть панель настроек"));
         QCOMPARE(window.panelToggle().width(), 12);
         QCOMPARE(window.panelToggle().height(), window.settingsPanel().height());
         QCOMPARE(window.transcript().x(), 8);
@@ -201,7 +202,8 @@ private Q_SLOTS:
         const QColor green(0, 200, 0);
         fixture.dialogs.nextColour = green;
         window.InputBackColourLabelClick();
-        QCOMPARE(fixture.dialogs.colourRequests, QList<QColor>{QColor(Qt::black)}); // black before first use
+        QCOMPARE(
+            fixture.dialogs.colourRequests, QList<QColor> { QColor(Qt::black) }); // black before first use
         QCOMPARE(panel.inputBackColourLabel->backColour(), green);
         QCOMPARE(panel.inputTextColourLabel->backColour(), green);
         QCOMPARE(window.inputLine().palette().color(QPalette::Base), green);
@@ -274,7 +276,8 @@ private Q_SLOTS:
         QComboBox* box = window.settingsPanel().sizeBox;
         box->lineEdit()->setText(QStringLiteral("abc"));
         window.SizeBoxChange();
-        QCOMPARE(fixture.dialogs.messages, QStringList{QStringLiteral("'abc' is not a valid integer value")});
+        QCOMPARE(
+            fixture.dialogs.messages, QStringList { QStringLiteral("'abc' is not a valid integer value") });
         QCOMPARE(window.transcript().font().pointSize(), 8);
         box->lineEdit()->setText(QString());
         window.SizeBoxChange();

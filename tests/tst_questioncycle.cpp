@@ -37,7 +37,7 @@ private Q_SLOTS:
         submit(&window.inputLine(), QStringLiteral("!поехали"));
         GameController& game = window.game();
 
-        fixture.random.answers = {2, 0, 0};
+        fixture.random.answers = { 2, 0, 0 };
         int before = int(transcriptLines(window.transcript()).size());
         window.Timer1Timer();
         QCOMPARE(bodies(window.transcript()).mid(before), block(2, 3, QString(), true));
@@ -52,12 +52,12 @@ private Q_SLOTS:
         // The last entry of a pass: the refill comes before its block, spaced.
         before = int(transcriptLines(window.transcript()).size());
         window.Timer2Timer();
-        QStringList expected{QStringLiteral(" <Lexiquester> Словарь перезагружен!"), QString()};
+        QStringList expected { QStringLiteral(" <Lexiquester> Словарь перезагружен!"), QString() };
         expected += block(0, 3, QStringLiteral("пёс"), false);
         QCOMPARE(bodies(window.transcript()).mid(before), expected);
         QCOMPARE(game.session().explanation, QString());
         QCOMPARE(window.dictionary().wordQueue().count(), 3);
-        QCOMPARE(fixture.random.ranges, std::vector<quint32>({3000, 3, 2, 1}));
+        QCOMPARE(fixture.random.ranges, std::vector<quint32>({ 3000, 3, 2, 1 }));
 
         // The header's time, name and colours are those of every bot line.
         const int header = before + 2;
@@ -147,11 +147,16 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("draw");
         QTest::addColumn<quint32>("range");
         QTest::addColumn<quint32>("interval");
-        QTest::newRow("defaults, lowest") << "1" << "4" << 0u << 3000u << 1000u;
-        QTest::newRow("defaults, highest") << "1" << "4" << 2999u << 3000u << 3999u;
-        QTest::newRow("5 and 2") << "5" << "2" << 999u << 1000u << 5999u;
-        QTest::newRow("to 1 is exact") << "3" << "1" << 0u << 0u << 3000u;
-        QTest::newRow("from 0 to 1 never expires") << "0" << "1" << 0u << 0u << 0u;
+        QTest::newRow("defaults, lowest") << "1"
+                                          << "4" << 0u << 3000u << 1000u;
+        QTest::newRow("defaults, highest") << "1"
+                                           << "4" << 2999u << 3000u << 3999u;
+        QTest::newRow("5 and 2") << "5"
+                                 << "2" << 999u << 1000u << 5999u;
+        QTest::newRow("to 1 is exact") << "3"
+                                       << "1" << 0u << 0u << 3000u;
+        QTest::newRow("from 0 to 1 never expires") << "0"
+                                                   << "1" << 0u << 0u << 0u;
     }
 
     void delayFormula()
@@ -165,7 +170,7 @@ private Q_SLOTS:
         MainWindow& window = fixture.start();
         window.settingsPanel().delayFromField->setText(from);
         window.settingsPanel().delayToField->setText(to);
-        fixture.random.answers = {draw};
+        fixture.random.answers = { draw };
         window.game().scheduleNextQuestion();
         QCOMPARE(window.game().questionDelayTimer().interval(), interval);
         QVERIFY(window.game().questionDelayTimer().isArmed());
@@ -178,7 +183,7 @@ private Q_SLOTS:
         WindowFixture fixture;
         MainWindow& window = fixture.start();
         GameController& game = window.game();
-        fixture.random.answers = {2000};
+        fixture.random.answers = { 2000 };
         submit(&window.inputLine(), QStringLiteral("!поехали"));
         submit(&window.inputLine(), QStringLiteral("!пауза"));
         submit(&window.inputLine(), QStringLiteral("!продолжим"));
@@ -217,7 +222,7 @@ private Q_SLOTS:
         window.Timer1Timer();
         QCOMPARE(window.game().session().currentWord, QStringLiteral("один"));
         QCOMPARE(bodies(window.transcript()).mid(bodies(window.transcript()).size() - 2),
-                 QStringList({QStringLiteral(" <Lexiquester> Словарь перезагружен!"), QString()}));
+            QStringList({ QStringLiteral(" <Lexiquester> Словарь перезагружен!"), QString() }));
         QVERIFY(window.dictionary().wordQueue().isEmpty());
         QVERIFY(fixture.dialogs.messages.isEmpty());
     }
@@ -254,14 +259,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QStringList>("messages");
         const QStringList none;
-        const QStringList warning{QStringLiteral("Интервал не должен превышать 59 секунд")};
-        QTest::newRow("digit appended") << "2" << "5" << "25" << none;
-        QTest::newRow("letters do nothing") << "25" << "xж" << "25" << none;
-        QTest::newRow("0 becomes 2 first") << "0" << "7" << "27" << none;
-        QTest::newRow("empty becomes 2 first") << "" << "3" << "23" << none;
-        QTest::newRow("6 then 0 is 60, unchecked") << "6" << "0" << "60" << none;
-        QTest::newRow("60 is refused at the next key") << "60" << "1" << "591" << warning;
-        QTest::newRow("00 stays") << "00" << "x" << "00" << none;
+        const QStringList warning { QStringLiteral("Интервал не должен превышать 59 секунд") };
+        QTest::newRow("digit appended") << "2"
+                                        << "5"
+                                        << "25" << none;
+        QTest::newRow("letters do nothing") << "25"
+                                            << "xж"
+                                            << "25" << none;
+        QTest::newRow("0 becomes 2 first") << "0"
+                                           << "7"
+                                           << "27" << none;
+        QTest::newRow("empty becomes 2 first") << ""
+                                               << "3"
+                                               << "23" << none;
+        QTest::newRow("6 then 0 is 60, unchecked") << "6"
+                                                   << "0"
+                                                   << "60" << none;
+        QTest::newRow("60 is refused at the next key") << "60"
+                                                       << "1"
+                                                       << "591" << warning;
+        QTest::newRow("00 stays") << "00"
+                                  << "x"
+                                  << "00" << none;
     }
 
     void timeoutFieldKeys()
@@ -289,7 +308,8 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral("2"));
         field->setText(QStringLiteral("x"));
         QTest::keyClick(field, Qt::Key_Right);
-        QCOMPARE(fixture.dialogs.messages, QStringList{QStringLiteral("'x' is not a valid integer value")});
+        QCOMPARE(
+            fixture.dialogs.messages, QStringList { QStringLiteral("'x' is not a valid integer value") });
         QCOMPARE(field->text(), QStringLiteral("x"));
     }
 

@@ -48,29 +48,72 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value"); // "<default>" when the key is not found
 
-        QTest::newRow("plain") << QByteArray("[s]\nk=v\n") << "s" << "k" << "v";
-        QTest::newRow("case of section and key") << QByteArray("[SeTTings]\nKEY=v\n") << "settings" << "key" << "v";
-        QTest::newRow("blanks around the value") << QByteArray("[s]\nk =  v w \t\n") << "s" << "k" << "v w";
-        QTest::newRow("blanks inside the brackets") << QByteArray("[ s ]\nk=v\n") << "s" << "k" << "v";
-        QTest::newRow("split at the first equals sign") << QByteArray("[s]\nk=a=b\n") << "s" << "k" << "a=b";
-        QTest::newRow("double quotes stripped") << QByteArray("[s]\nk=\" v \"\n") << "s" << "k" << " v ";
-        QTest::newRow("single quotes stripped") << QByteArray("[s]\nk='v'\n") << "s" << "k" << "v";
-        QTest::newRow("unmatched quotes kept") << QByteArray("[s]\nk=\"v'\n") << "s" << "k" << "\"v'";
-        QTest::newRow("one quote kept") << QByteArray("[s]\nk=\"\n") << "s" << "k" << "\"";
-        QTest::newRow("no inline comment") << QByteArray("[s]\nk=v ; note\n") << "s" << "k" << "v ; note";
-        QTest::newRow("comment line") << QByteArray("[s]\n;k=v\n") << "s" << "k" << "<default>";
-        QTest::newRow("line without equals") << QByteArray("[s]\nk\n") << "s" << "k" << "<default>";
-        QTest::newRow("empty value") << QByteArray("[s]\nk=\n") << "s" << "k" << "";
-        QTest::newRow("first key wins") << QByteArray("[s]\nk=1\nk=2\n") << "s" << "k" << "1";
-        QTest::newRow("first section wins") << QByteArray("[s]\na=1\n[s]\nk=2\n") << "s" << "k" << "<default>";
-        QTest::newRow("before the first section") << QByteArray("k=v\n[s]\n") << "s" << "k" << "<default>";
-        QTest::newRow("other section") << QByteArray("[t]\nk=v\n") << "s" << "k" << "<default>";
-        QTest::newRow("CR line ends") << QByteArray("[s]\ra=1\rk=v\r") << "s" << "k" << "v";
-        QTest::newRow("CR LF line ends") << QByteArray("[s]\r\nk=v\r\n") << "s" << "k" << "v";
-        QTest::newRow("Windows-1251") << cp1251(QStringLiteral("[s]\r\nk=Словарь\r\n")) << "s" << "k" << "Словарь";
-        QTest::newRow("UTF-8") << QStringLiteral("[s]\nk=Словарь\n").toUtf8() << "s" << "k" << "Словарь";
-        QTest::newRow("long string cut")
-            << QByteArray("[s]\nk=") + QByteArray(3000, 'a') + "\n" << "s" << "k" << QString(2047, u'a');
+        QTest::newRow("plain") << QByteArray("[s]\nk=v\n") << "s"
+                               << "k"
+                               << "v";
+        QTest::newRow("case of section and key") << QByteArray("[SeTTings]\nKEY=v\n") << "settings"
+                                                 << "key"
+                                                 << "v";
+        QTest::newRow("blanks around the value") << QByteArray("[s]\nk =  v w \t\n") << "s"
+                                                 << "k"
+                                                 << "v w";
+        QTest::newRow("blanks inside the brackets") << QByteArray("[ s ]\nk=v\n") << "s"
+                                                    << "k"
+                                                    << "v";
+        QTest::newRow("split at the first equals sign") << QByteArray("[s]\nk=a=b\n") << "s"
+                                                        << "k"
+                                                        << "a=b";
+        QTest::newRow("double quotes stripped") << QByteArray("[s]\nk=\" v \"\n") << "s"
+                                                << "k"
+                                                << " v ";
+        QTest::newRow("single quotes stripped") << QByteArray("[s]\nk='v'\n") << "s"
+                                                << "k"
+                                                << "v";
+        QTest::newRow("unmatched quotes kept") << QByteArray("[s]\nk=\"v'\n") << "s"
+                                               << "k"
+                                               << "\"v'";
+        QTest::newRow("one quote kept") << QByteArray("[s]\nk=\"\n") << "s"
+                                        << "k"
+                                        << "\"";
+        QTest::newRow("no inline comment") << QByteArray("[s]\nk=v ; note\n") << "s"
+                                           << "k"
+                                           << "v ; note";
+        QTest::newRow("comment line") << QByteArray("[s]\n;k=v\n") << "s"
+                                      << "k"
+                                      << "<default>";
+        QTest::newRow("line without equals") << QByteArray("[s]\nk\n") << "s"
+                                             << "k"
+                                             << "<default>";
+        QTest::newRow("empty value") << QByteArray("[s]\nk=\n") << "s"
+                                     << "k"
+                                     << "";
+        QTest::newRow("first key wins") << QByteArray("[s]\nk=1\nk=2\n") << "s"
+                                        << "k"
+                                        << "1";
+        QTest::newRow("first section wins") << QByteArray("[s]\na=1\n[s]\nk=2\n") << "s"
+                                            << "k"
+                                            << "<default>";
+        QTest::newRow("before the first section") << QByteArray("k=v\n[s]\n") << "s"
+                                                  << "k"
+                                                  << "<default>";
+        QTest::newRow("other section") << QByteArray("[t]\nk=v\n") << "s"
+                                       << "k"
+                                       << "<default>";
+        QTest::newRow("CR line ends") << QByteArray("[s]\ra=1\rk=v\r") << "s"
+                                      << "k"
+                                      << "v";
+        QTest::newRow("CR LF line ends") << QByteArray("[s]\r\nk=v\r\n") << "s"
+                                         << "k"
+                                         << "v";
+        QTest::newRow("Windows-1251") << cp1251(QStringLiteral("[s]\r\nk=Словарь\r\n")) << "s"
+                                      << "k"
+                                      << "Словарь";
+        QTest::newRow("UTF-8") << QStringLiteral("[s]\nk=Словарь\n").toUtf8() << "s"
+                               << "k"
+                               << "Словарь";
+        QTest::newRow("long string cut") << QByteArray("[s]\nk=") + QByteArray(3000, 'a') + "\n"
+                                         << "s"
+                                         << "k" << QString(2047, u'a');
     }
 
     void reading()
@@ -137,8 +180,8 @@ private Q_SLOTS:
         QFile in(path);
         QVERIFY(in.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(in.readAll()),
-                 QStringLiteral("orphan=1\n[Settings]\n; a note\nsize=5\nmine=kept\nfont=2\n\n[other]\nx=1\n"
-                                "[new]\nk=v\n"));
+            QStringLiteral("orphan=1\n[Settings]\n; a note\nsize=5\nmine=kept\nfont=2\n\n[other]\nx=1\n"
+                           "[new]\nk=v\n"));
     }
 
     void aFileMadeFromNothing()
@@ -149,7 +192,7 @@ private Q_SLOTS:
         const QPoint position = window.frameGeometry().topLeft();
         fixture.stop();
         QCOMPARE(QString::fromUtf8(fixture.readFile(QStringLiteral("Settings.ini"))),
-                 defaultFile(position.x(), position.y()));
+            defaultFile(position.x(), position.y()));
     }
 
     void everyKeySurvivesARestart()
@@ -256,10 +299,10 @@ private Q_SLOTS:
         WindowFixture fixture;
         fixture.writeFile(QStringLiteral("dic/Словарь"), cp1251(QStringLiteral("ёж*hedgehog\r\n")));
         fixture.writeFile(QStringLiteral("Settings.ini"),
-                          cp1251(QStringLiteral("[settings]\r\ndic=Словарь\r\noch=77\r\n")));
+            cp1251(QStringLiteral("[settings]\r\ndic=Словарь\r\noch=77\r\n")));
         MainWindow& window = fixture.start();
         QCOMPARE(window.settingsPanel().dictionaryBox->currentText(), QStringLiteral("Словарь"));
-        QCOMPARE(window.dictionary().wordQueue().toList(), QStringList{QStringLiteral("ёж*hedgehog")});
+        QCOMPARE(window.dictionary().wordQueue().toList(), QStringList { QStringLiteral("ёж*hedgehog") });
         QCOMPARE(window.game().session().totalPoints, 77);
         fixture.stop();
         const QByteArray written = fixture.readFile(QStringLiteral("Settings.ini"));
@@ -280,7 +323,7 @@ private Q_SLOTS:
         QFile::setPermissions(fixture.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
         QCOMPARE(fixture.dialogs.messages,
-                 QStringList{QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path))});
+            QStringList { QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });
         QCOMPARE(fixture.readFile(QStringLiteral("Settings.ini")), old);
     }
 
@@ -292,7 +335,7 @@ private Q_SLOTS:
         MainWindow& window = fixture.start();
         window.game().session().totalPoints = 999;
         // A file-size limit makes the write fail part way, as a full disk does.
-        rlimit previous{};
+        rlimit previous {};
         getrlimit(RLIMIT_FSIZE, &previous);
         rlimit small = previous;
         small.rlim_cur = 200;
@@ -302,9 +345,10 @@ private Q_SLOTS:
         setrlimit(RLIMIT_FSIZE, &previous);
         const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
         QCOMPARE(fixture.dialogs.messages,
-                 QStringList{QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path))});
+            QStringList { QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });
         QCOMPARE(fixture.readFile(QStringLiteral("Settings.ini")), old);
-        QCOMPARE(QDir(fixture.folder()).entryList(QDir::Files), QStringList{QStringLiteral("Settings.ini")});
+        QCOMPARE(
+            QDir(fixture.folder()).entryList(QDir::Files), QStringList { QStringLiteral("Settings.ini") });
     }
 };
 

@@ -21,7 +21,7 @@ namespace {
 QString writeTone(const QString& folder, const QString& name, int format, int channels, int rate)
 {
     const QString path = folder + u'/' + name;
-    SF_INFO info{};
+    SF_INFO info {};
     info.samplerate = rate;
     info.channels = channels;
     info.format = format;
@@ -47,15 +47,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("a.wav") << "a.wav" << "a";
-        QTest::newRow("x.wav.wav") << "x.wav.wav" << "x";
-        QTest::newRow("song.wavy.wav") << "song.wavy.wav" << "song";
-        QTest::newRow("my.song.wav") << "my.song.wav" << "my.song";
-        QTest::newRow("Ding.WAV") << "Ding.WAV" << "Ding";
-        QTest::newRow("A.WAV.wav") << "A.WAV.wav" << "A.WAV";
-        QTest::newRow("name.") << "name." << "name";
-        QTest::newRow("noext") << "noext" << "noext";
-        QTest::newRow(".wav") << ".wav" << "";
+        QTest::newRow("a.wav") << "a.wav"
+                               << "a";
+        QTest::newRow("x.wav.wav") << "x.wav.wav"
+                                   << "x";
+        QTest::newRow("song.wavy.wav") << "song.wavy.wav"
+                                       << "song";
+        QTest::newRow("my.song.wav") << "my.song.wav"
+                                     << "my.song";
+        QTest::newRow("Ding.WAV") << "Ding.WAV"
+                                  << "Ding";
+        QTest::newRow("A.WAV.wav") << "A.WAV.wav"
+                                   << "A.WAV";
+        QTest::newRow("name.") << "name."
+                               << "name";
+        QTest::newRow("noext") << "noext"
+                               << "noext";
+        QTest::newRow(".wav") << ".wav"
+                              << "";
     }
 
     void displayName()
@@ -106,15 +115,16 @@ private Q_SLOTS:
         QCOMPARE(fixture.dialogs.fileRequests, 2);
         QCOMPARE(row.box->text(), QStringLiteral("my.song"));
         for (int other = 1; other <= 3; ++other)
-            QCOMPARE(window.sounds().slot(other).path(), other == slot ? QStringLiteral("/snd/my.song.wav") : "");
+            QCOMPARE(
+                window.sounds().slot(other).path(), other == slot ? QStringLiteral("/snd/my.song.wav") : "");
         QCOMPARE(fixture.sound.prepared.last(), QStringLiteral("/snd/my.song.wav"));
 
         row.play->click();
-        QCOMPARE(fixture.sound.played, QStringList{"/snd/my.song.wav"});
+        QCOMPARE(fixture.sound.played, QStringList { "/snd/my.song.wav" });
         row.clear->click();
         QCOMPARE(row.box->text(), QStringLiteral("Без звука"));
         row.play->click(); // an empty slot still asks the player, with an empty name
-        QCOMPARE(fixture.sound.played, QStringList({"/snd/my.song.wav", ""}));
+        QCOMPARE(fixture.sound.played, QStringList({ "/snd/my.song.wav", "" }));
     }
 
     void everyCommonWavFormatDecodes_data()
@@ -173,8 +183,8 @@ private Q_SLOTS:
     {
         // Headless machines have no audio device: playback fails silently, at once.
         QTemporaryDir dir;
-        const QString path =
-            writeTone(dir.path(), QStringLiteral("cue.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100);
+        const QString path
+            = writeTone(dir.path(), QStringLiteral("cue.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100);
         AudioSinkPlayer player;
         player.prepare(path);
         QElapsedTimer timer;

@@ -30,7 +30,7 @@ private Q_SLOTS:
         QCOMPARE(window.frameGeometry().size(), QSize(800, 450));
         const QRect screen = window.screen()->geometry();
         QCOMPARE(window.frameGeometry().topLeft(),
-                 QPoint((screen.width() - 800) / 2, (screen.height() - 450) / 2));
+            QPoint((screen.width() - 800) / 2, (screen.height() - 450) / 2));
         QVERIFY(panel.isVisible());
         QCOMPARE(panel.sizeBox->currentText(), QStringLiteral("8"));
         QCOMPARE(window.transcript().font().pointSize(), 8);
@@ -56,10 +56,10 @@ private Q_SLOTS:
             QCOMPARE(window.game().records().recordFor(length), 199999);
         const QString s(10, u' ');
         QCOMPARE(bodies(window.transcript()),
-                 QStringList({" <Lexiquester> " + s + "Добро пожаловать в тренажер Lexiquester!",
-                              " <Lexiquester> " + s + "Для начала игры наберите команду \"!поехали\"",
-                              " <Lexiquester> " + s
-                                  + "С остальными командами можно ознакомиться, набрав первым символом знак вопроса"}));
+            QStringList({ " <Lexiquester> " + s + "Добро пожаловать в тренажер Lexiquester!",
+                " <Lexiquester> " + s + "Для начала игры наберите команду \"!поехали\"",
+                " <Lexiquester> " + s
+                    + "С остальными командами можно ознакомиться, набрав первым символом знак вопроса" }));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&window.inputLine()));
         QVERIFY(fixture.dialogs.messages.isEmpty());
     }

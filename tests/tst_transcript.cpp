@@ -21,7 +21,7 @@ private:
         Transcript* transcript = new Transcript(&window);
         InputLine* input = new InputLine(&window);
         FakeClock clock;
-        ChatWriter writer{*transcript, *input, clock};
+        ChatWriter writer { *transcript, *input, clock };
         int scheduled = 0;
         Chat()
         {
@@ -40,10 +40,10 @@ private Q_SLOTS:
         chat.writer.sayBotLine(QString(), false);
         chat.writer.sayPlayerLine(QString());
         const QStringList lines = transcriptLines(*chat.transcript);
-        QCOMPARE(lines, QStringList({QStringLiteral("[12:34:56] <Lexiquester> привет"),
-                                     QStringLiteral("[12:34:56] <Вы>   как дела "),
-                                     QStringLiteral("[12:34:56] <Lexiquester> "),
-                                     QStringLiteral("[12:34:56] <Вы> ")}));
+        QCOMPARE(lines,
+            QStringList({ QStringLiteral("[12:34:56] <Lexiquester> привет"),
+                QStringLiteral("[12:34:56] <Вы>   как дела "), QStringLiteral("[12:34:56] <Lexiquester> "),
+                QStringLiteral("[12:34:56] <Вы> ") }));
         QCOMPARE(lines[2].size(), 25);
         QCOMPARE(lines[3].size(), 16);
     }
@@ -59,8 +59,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, bot);
         Chat chat;
-        chat.writer.setBotColour(0x00FF00);     // green, 0x00BBGGRR
-        chat.writer.setPlayerColour(0x0000FF);  // red
+        chat.writer.setBotColour(0x00FF00); // green, 0x00BBGGRR
+        chat.writer.setPlayerColour(0x0000FF); // red
         if (bot)
             chat.writer.sayBotLine(QStringLiteral("текст"), false);
         else
@@ -112,10 +112,10 @@ private Q_SLOTS:
         chat.writer.sayBotLine(QStringLiteral("C"), false);
         chat.writer.sayBotVerdict(QStringLiteral("V3"));
         QCOMPARE(bodies(*chat.transcript),
-                 QStringList({QStringLiteral(" <Lexiquester> A"), QString(), QStringLiteral(" <Lexiquester> B"),
-                              QString(), QStringLiteral(" <Lexiquester> V1"), QStringLiteral(" <Вы> p"), QString(),
-                              QStringLiteral(" <Lexiquester> V2"), QStringLiteral(" <Lexiquester> C"), QString(),
-                              QStringLiteral(" <Lexiquester> V3")}));
+            QStringList({ QStringLiteral(" <Lexiquester> A"), QString(), QStringLiteral(" <Lexiquester> B"),
+                QString(), QStringLiteral(" <Lexiquester> V1"), QStringLiteral(" <Вы> p"), QString(),
+                QStringLiteral(" <Lexiquester> V2"), QStringLiteral(" <Lexiquester> C"), QString(),
+                QStringLiteral(" <Lexiquester> V3") }));
         QCOMPARE(chat.scheduled, 3);
     }
 

@@ -21,9 +21,13 @@ void selectItem(QComboBox& box, int index)
 } // namespace
 
 AppearanceController::AppearanceController(SettingsPanel& panel, Transcript& transcript, InputLine& inputLine,
-                                           ChatWriter& chat, WindowLayout& layout, Dialogs& dialogs)
-    : m_panel(panel), m_transcript(transcript), m_inputLine(inputLine), m_chat(chat), m_layout(layout),
-      m_picker(dialogs)
+    ChatWriter& chat, WindowLayout& layout, Dialogs& dialogs)
+    : m_panel(panel)
+    , m_transcript(transcript)
+    , m_inputLine(inputLine)
+    , m_chat(chat)
+    , m_layout(layout)
+    , m_picker(dialogs)
 {
 }
 

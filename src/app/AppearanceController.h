@@ -16,7 +16,7 @@ class AppearanceController
 {
 public:
     AppearanceController(SettingsPanel& panel, Transcript& transcript, InputLine& inputLine, ChatWriter& chat,
-                         WindowLayout& layout, Dialogs& dialogs);
+        WindowLayout& layout, Dialogs& dialogs);
 
     void inputTextColourClick();
     void inputBackColourClick();

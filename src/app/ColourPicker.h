@@ -11,7 +11,10 @@ class Dialogs;
 class ColourPicker
 {
 public:
-    explicit ColourPicker(Dialogs& dialogs) : m_dialogs(dialogs) {}
+    explicit ColourPicker(Dialogs& dialogs)
+        : m_dialogs(dialogs)
+    {
+    }
 
     std::optional<QColor> pick();
 

@@ -54,7 +54,10 @@ bool sameName(QStringView a, QStringView b)
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{
+}
 
 void IniFile::load()
 {

@@ -32,7 +32,8 @@ int indexWithin(int index, int count, int fallback)
 } // namespace
 
 Lifecycle::Lifecycle(Parts parts, QString programFolder)
-    : m_parts(parts), m_programFolder(std::move(programFolder))
+    : m_parts(parts)
+    , m_programFolder(std::move(programFolder))
 {
 }
 
@@ -42,7 +43,7 @@ void Lifecycle::applyOuterSize()
     layout.applyMinimumSize();
     const QSize extra = layout.frameExtra();
     m_parts.window.resize(std::max(m_outerSize.width(), int(WindowLayout::MinimumWidth)) - extra.width(),
-                          std::max(m_outerSize.height(), int(WindowLayout::MinimumHeight)) - extra.height());
+        std::max(m_outerSize.height(), int(WindowLayout::MinimumHeight)) - extra.height());
     layout.followClientSize();
 }
 
@@ -82,17 +83,19 @@ void Lifecycle::formCreate()
     panel.capitalsOption->setChecked(ini.readBool(Settings, QStringLiteral("big"), true));
     panel.scrollBarsOption->setChecked(ini.readBool(Settings, QStringLiteral("bars"), true));
     for (int slot = 1; slot <= 3; ++slot)
-        m_parts.sounds.setPath(slot, ini.readString(Settings, QStringLiteral("sound%1").arg(slot), QString()));
+        m_parts.sounds.setPath(
+            slot, ini.readString(Settings, QStringLiteral("sound%1").arg(slot), QString()));
 
-    appearance.setInputTextColour(Colour::toQColor(ini.readInteger(Settings, QStringLiteral("inputcolor"), 0)));
+    appearance.setInputTextColour(
+        Colour::toQColor(ini.readInteger(Settings, QStringLiteral("inputcolor"), 0)));
     appearance.setInputBackColour(
         Colour::toQColor(ini.readInteger(Settings, QStringLiteral("inputfon"), 16777215)));
     appearance.setOutputBackColour(
         Colour::toQColor(ini.readInteger(Settings, QStringLiteral("outputfon"), 16777215)));
-    appearance.setBotColour(
-        Colour::toQColor(ini.readInteger(Settings, QStringLiteral("lexicolor"), ChatWriter::DefaultBotColour)));
-    appearance.setPlayerColour(
-        Colour::toQColor(ini.readInteger(Settings, QStringLiteral("youcolor"), ChatWriter::DefaultPlayerColour)));
+    appearance.setBotColour(Colour::toQColor(
+        ini.readInteger(Settings, QStringLiteral("lexicolor"), ChatWriter::DefaultBotColour)));
+    appearance.setPlayerColour(Colour::toQColor(
+        ini.readInteger(Settings, QStringLiteral("youcolor"), ChatWriter::DefaultPlayerColour)));
 
     panel.setVisible(ini.readBool(Settings, QStringLiteral("arrows"), true));
     panel.timeoutField->setText(ini.readString(Settings, QStringLiteral("timing"), QStringLiteral("20")));
@@ -127,8 +130,9 @@ void Lifecycle::formCreate()
     const QString indent(10, u' ');
     m_parts.chat.sayBotLine(indent + QStringLiteral("Добро пожаловать в тренажер Lexiquester!"), false);
     m_parts.chat.sayBotLine(indent + QStringLiteral("Для начала игры наберите команду \"!поехали\""), false);
-    m_parts.chat.sayBotLine(
-        indent + QStringLiteral("С остальными командами можно ознакомиться, набрав первым символом знак вопроса"),
+    m_parts.chat.sayBotLine(indent
+            + QStringLiteral(
+                "С остальными командами можно ознакомиться, набрав первым символом знак вопроса"),
         false);
 }
 
@@ -156,12 +160,12 @@ void Lifecycle::formDestroy()
         ini.writeString(Settings, QStringLiteral("sound%1").arg(slot), m_parts.sounds.slot(slot).path());
     ini.writeBool(Settings, QStringLiteral("big"), panel.capitalsOption->isChecked());
     ini.writeBool(Settings, QStringLiteral("bars"), panel.scrollBarsOption->isChecked());
-    ini.writeInteger(Settings, QStringLiteral("inputcolor"),
-                     Colour::fromQColor(panel.inputBackColourLabel->textColour()));
-    ini.writeInteger(Settings, QStringLiteral("inputfon"),
-                     Colour::fromQColor(panel.inputTextColourLabel->backColour()));
-    ini.writeInteger(Settings, QStringLiteral("outputfon"),
-                     Colour::fromQColor(panel.outputBackColourLabel->backColour()));
+    ini.writeInteger(
+        Settings, QStringLiteral("inputcolor"), Colour::fromQColor(panel.inputBackColourLabel->textColour()));
+    ini.writeInteger(
+        Settings, QStringLiteral("inputfon"), Colour::fromQColor(panel.inputTextColourLabel->backColour()));
+    ini.writeInteger(
+        Settings, QStringLiteral("outputfon"), Colour::fromQColor(panel.outputBackColourLabel->backColour()));
     ini.writeInteger(Settings, QStringLiteral("lexicolor"), m_parts.chat.botColour());
     ini.writeInteger(Settings, QStringLiteral("youcolor"), m_parts.chat.playerColour());
     ini.writeBool(Settings, QStringLiteral("arrows"), panel.isVisibleTo(&m_parts.window));
@@ -170,8 +174,9 @@ void Lifecycle::formDestroy()
     ini.writeString(Settings, QStringLiteral("dic"), panel.dictionaryBox->currentText());
     for (int length = 1; length <= RecordTable::Slots; ++length)
         ini.writeString(Settings, QString::number(length),
-                        QString::number(qint64(m_parts.game.records().recordFor(length)) * RecordScale));
+            QString::number(qint64(m_parts.game.records().recordFor(length)) * RecordScale));
     // Written in one step: a failure leaves the old file as it was.
     if (!ini.close())
-        m_parts.dialogs.showMessage(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(ini.path())));
+        m_parts.dialogs.showMessage(
+            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(ini.path())));
 }

@@ -47,5 +47,5 @@ private:
 
     Parts m_parts;
     QString m_programFolder;
-    QSize m_outerSize{866, 455};
+    QSize m_outerSize { 866, 455 };
 };

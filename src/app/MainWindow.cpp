@@ -28,7 +28,8 @@
 #include <QToolButton>
 
 MainWindow::MainWindow(const QString& programFolder, MainWindowServices services, QWidget* parent)
-    : QWidget(parent), m_programFolder(programFolder)
+    : QWidget(parent)
+    , m_programFolder(programFolder)
 {
     Fonts::registerBundledFaces();
     Accessibility::install();
@@ -45,19 +46,19 @@ MainWindow::MainWindow(const QString& programFolder, MainWindowServices services
 
     buildControls();
     m_chat = std::make_unique<ChatWriter>(*m_transcript, *m_inputLine, *m_clock);
-    m_dictionary = std::make_unique<DictionaryController>(*m_panel->dictionaryBox, m_programFolder, *m_dialogs, *m_chat);
+    m_dictionary = std::make_unique<DictionaryController>(
+        *m_panel->dictionaryBox, m_programFolder, *m_dialogs, *m_chat);
     m_game = new GameController(*m_chat, *m_inputLine,
-                                {*m_panel->delayFromField, *m_panel->delayToField, *m_panel->timeoutField,
-                                 *m_panel->capitalsOption},
-                                *m_dictionary, *m_clock, *m_random, this);
+        { *m_panel->delayFromField, *m_panel->delayToField, *m_panel->timeoutField,
+            *m_panel->capitalsOption },
+        *m_dictionary, *m_clock, *m_random, this);
     m_sounds = std::make_unique<SoundCues>(*m_panel->soundRows[0].box, *m_panel->soundRows[1].box,
-                                           *m_panel->soundRows[2].box, *m_soundPlayer, *m_dialogs);
+        *m_panel->soundRows[2].box, *m_soundPlayer, *m_dialogs);
     m_layout = new WindowLayout(*this, *m_transcript, *m_inputLine, *m_toggle, *m_panel);
-    m_appearance = std::make_unique<AppearanceController>(*m_panel, *m_transcript, *m_inputLine, *m_chat,
-                                                          *m_layout, *m_dialogs);
-    m_lifecycle = std::make_unique<Lifecycle>(
-        Lifecycle::Parts{*this, *m_panel, *m_layout, *m_appearance, *m_chat, *m_dictionary, *m_game, *m_sounds,
-                         *m_dialogs},
+    m_appearance = std::make_unique<AppearanceController>(
+        *m_panel, *m_transcript, *m_inputLine, *m_chat, *m_layout, *m_dialogs);
+    m_lifecycle = std::make_unique<Lifecycle>(Lifecycle::Parts { *this, *m_panel, *m_layout, *m_appearance,
+                                                  *m_chat, *m_dictionary, *m_game, *m_sounds, *m_dialogs },
         m_programFolder);
     connectHandlers();
     hookKeys();
@@ -126,11 +127,11 @@ void MainWindow::connectHandlers()
     connect(p.editButton, &QToolButton::clicked, this, &MainWindow::SpeedButton4Click);
     connect(&m_game->questionDelayTimer(), &GameTimer::expired, this, &MainWindow::Timer1Timer);
     connect(&m_game->answerTimeoutTimer(), &GameTimer::expired, this, &MainWindow::Timer2Timer);
-    const std::array<std::array<void (MainWindow::*)(), 3>, 3> soundHandlers{{
-        {&MainWindow::SpeedButton2Click, &MainWindow::SpeedButton3Click, &MainWindow::SpeedButton1Click},
-        {&MainWindow::SpeedButton5Click, &MainWindow::SpeedButton6Click, &MainWindow::SpeedButton7Click},
-        {&MainWindow::SpeedButton8Click, &MainWindow::SpeedButton9Click, &MainWindow::SpeedButton10Click},
-    }};
+    const std::array<std::array<void (MainWindow::*)(), 3>, 3> soundHandlers { {
+        { &MainWindow::SpeedButton2Click, &MainWindow::SpeedButton3Click, &MainWindow::SpeedButton1Click },
+        { &MainWindow::SpeedButton5Click, &MainWindow::SpeedButton6Click, &MainWindow::SpeedButton7Click },
+        { &MainWindow::SpeedButton8Click, &MainWindow::SpeedButton9Click, &MainWindow::SpeedButton10Click },
+    } };
     for (size_t i = 0; i < 3; ++i) {
         connect(p.soundRows[i].choose, &QToolButton::clicked, this, soundHandlers[i][0]);
         connect(p.soundRows[i].clear, &QToolButton::clicked, this, soundHandlers[i][1]);
@@ -138,9 +139,8 @@ void MainWindow::connectHandlers()
     }
     // The game sounds its cues through the same handlers as the play buttons.
     m_game->setPlayCue([this](int slot) {
-        const std::array<void (MainWindow::*)(), 3> play{&MainWindow::SpeedButton1Click,
-                                                         &MainWindow::SpeedButton7Click,
-                                                         &MainWindow::SpeedButton10Click};
+        const std::array<void (MainWindow::*)(), 3> play { &MainWindow::SpeedButton1Click,
+            &MainWindow::SpeedButton7Click, &MainWindow::SpeedButton10Click };
         (this->*play.at(size_t(slot - 1)))();
     });
     m_game->setCloseWindow([this] { close(); });
@@ -159,16 +159,14 @@ void MainWindow::hookKeys()
     KeyHook::install(p.dictionaryBox)->onCharacter([](QChar c) {
         return std::optional(AppearanceController::fontBoxKeyPress(c));
     });
-    for (QLineEdit* field : {p.delayFromField, p.delayToField}) {
-        KeyHook::install(field)->onCharacter([](QChar c) {
-            return TimingFields::delayCharacterPasses(c) ? std::optional(c) : std::nullopt;
-        });
+    for (QLineEdit* field : { p.delayFromField, p.delayToField }) {
+        KeyHook::install(field)->onCharacter(
+            [](QChar c) { return TimingFields::delayCharacterPasses(c) ? std::optional(c) : std::nullopt; });
     }
     KeyHook* timeout = KeyHook::install(p.timeoutField);
     timeout->onKeyDown([this] { Edit1KeyDown(); });
-    timeout->onCharacter([](QChar c) {
-        return TimingFields::timeoutCharacterPasses(c) ? std::optional(c) : std::nullopt;
-    });
+    timeout->onCharacter(
+        [](QChar c) { return TimingFields::timeoutCharacterPasses(c) ? std::optional(c) : std::nullopt; });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -188,7 +186,10 @@ void MainWindow::showEvent(QShowEvent* event)
 
 // The handlers: each hands its event to the class that owns it.
 
-void MainWindow::FormCreate() { guarded([this] { m_lifecycle->formCreate(); }); }
+void MainWindow::FormCreate()
+{
+    guarded([this] { m_lifecycle->formCreate(); });
+}
 
 void MainWindow::FormDestroy()
 {
@@ -196,32 +197,119 @@ void MainWindow::FormDestroy()
         guarded([this] { m_lifecycle->formDestroy(); });
 }
 
-void MainWindow::FormResize() { m_layout->followClientSize(); }
-void MainWindow::arrowsClick() { m_layout->arrowsClick(); }
-void MainWindow::WMMouseWheel(int turn) { m_layout->mouseWheel(turn); }
-void MainWindow::ScrollBarsOptionClick() { m_layout->scrollBarsOptionClick(m_panel->scrollBarsOption->isChecked()); }
-void MainWindow::bigquestClick() { m_layout->makeInputActive(); }
-void MainWindow::InputTextColourLabelClick() { m_appearance->inputTextColourClick(); }
-void MainWindow::InputBackColourLabelClick() { m_appearance->inputBackColourClick(); }
-void MainWindow::OutputBackColourLabelClick() { m_appearance->outputBackColourClick(); }
-void MainWindow::BotColourLabelClick() { m_appearance->botColourClick(); }
-void MainWindow::PlayerColourLabelClick() { m_appearance->playerColourClick(); }
-void MainWindow::SizeBoxChange() { guarded([this] { m_appearance->sizeBoxChange(); }); }
-void MainWindow::FontBoxChange() { guarded([this] { m_appearance->fontBoxChange(); }); }
-void MainWindow::SizeBoxKeyUp() { guarded([this] { m_appearance->sizeBoxKeyUp(); }); }
-void MainWindow::FontBoxKeyUp() { guarded([this] { m_appearance->fontBoxKeyUp(); }); }
-void MainWindow::SubmitLine() { guarded([this] { m_game->submitLine(); }); }
-void MainWindow::Timer1Timer() { m_game->askQuestion(); }
-void MainWindow::Timer2Timer() { m_game->askQuestion(); }
-void MainWindow::Edit1KeyDown() { guarded([this] { TimingFields::timeoutKeyDown(*m_panel->timeoutField, *m_dialogs); }); }
-void MainWindow::DictionaryBoxChange() { guarded([this] { m_dictionary->loadDictionary(); }); }
-void MainWindow::SpeedButton4Click() { m_dictionary->openInEditor(); }
-void MainWindow::SpeedButton1Click() { m_sounds->playSlot(1); }
-void MainWindow::SpeedButton2Click() { m_sounds->chooseSlotFile(1); }
-void MainWindow::SpeedButton3Click() { m_sounds->clearSlot(1); }
-void MainWindow::SpeedButton5Click() { m_sounds->chooseSlotFile(2); }
-void MainWindow::SpeedButton6Click() { m_sounds->clearSlot(2); }
-void MainWindow::SpeedButton7Click() { m_sounds->playSlot(2); }
-void MainWindow::SpeedButton8Click() { m_sounds->chooseSlotFile(3); }
-void MainWindow::SpeedButton9Click() { m_sounds->clearSlot(3); }
-void MainWindow::SpeedButton10Click() { m_sounds->playSlot(3); }
+void MainWindow::FormResize()
+{
+    m_layout->followClientSize();
+}
+void MainWindow::arrowsClick()
+{
+    m_layout->arrowsClick();
+}
+void MainWindow::WMMouseWheel(int turn)
+{
+    m_layout->mouseWheel(turn);
+}
+void MainWindow::ScrollBarsOptionClick()
+{
+    m_layout->scrollBarsOptionClick(m_panel->scrollBarsOption->isChecked());
+}
+void MainWindow::bigquestClick()
+{
+    m_layout->makeInputActive();
+}
+void MainWindow::InputTextColourLabelClick()
+{
+    m_appearance->inputTextColourClick();
+}
+void MainWindow::InputBackColourLabelClick()
+{
+    m_appearance->inputBackColourClick();
+}
+void MainWindow::OutputBackColourLabelClick()
+{
+    m_appearance->outputBackColourClick();
+}
+void MainWindow::BotColourLabelClick()
+{
+    m_appearance->botColourClick();
+}
+void MainWindow::PlayerColourLabelClick()
+{
+    m_appearance->playerColourClick();
+}
+void MainWindow::SizeBoxChange()
+{
+    guarded([this] { m_appearance->sizeBoxChange(); });
+}
+void MainWindow::FontBoxChange()
+{
+    guarded([this] { m_appearance->fontBoxChange(); });
+}
+void MainWindow::SizeBoxKeyUp()
+{
+    guarded([this] { m_appearance->sizeBoxKeyUp(); });
+}
+void MainWindow::FontBoxKeyUp()
+{
+    guarded([this] { m_appearance->fontBoxKeyUp(); });
+}
+void MainWindow::SubmitLine()
+{
+    guarded([this] { m_game->submitLine(); });
+}
+void MainWindow::Timer1Timer()
+{
+    m_game->askQuestion();
+}
+void MainWindow::Timer2Timer()
+{
+    m_game->askQuestion();
+}
+void MainWindow::Edit1KeyDown()
+{
+    guarded([this] { TimingFields::timeoutKeyDown(*m_panel->timeoutField, *m_dialogs); });
+}
+void MainWindow::DictionaryBoxChange()
+{
+    guarded([this] { m_dictionary->loadDictionary(); });
+}
+void MainWindow::SpeedButton4Click()
+{
+    m_dictionary->openInEditor();
+}
+void MainWindow::SpeedButton1Click()
+{
+    m_sounds->playSlot(1);
+}
+void MainWindow::SpeedButton2Click()
+{
+    m_sounds->chooseSlotFile(1);
+}
+void MainWindow::SpeedButton3Click()
+{
+    m_sounds->clearSlot(1);
+}
+void MainWindow::SpeedButton5Click()
+{
+    m_sounds->chooseSlotFile(2);
+}
+void MainWindow::SpeedButton6Click()
+{
+    m_sounds->clearSlot(2);
+}
+void MainWindow::SpeedButton7Click()
+{
+    m_sounds->playSlot(2);
+}
+void MainWindow::SpeedButton8Click()
+{
+    m_sounds->chooseSlotFile(3);
+}
+void MainWindow::SpeedButton9Click()
+{
+    m_sounds->clearSlot(3);
+}
+void MainWindow::SpeedButton10Click()
+{
+    m_sounds->playSlot(3);
+}

@@ -36,7 +36,8 @@ class MainWindow : public QWidget
     Q_OBJECT
 
 public:
-    explicit MainWindow(const QString& programFolder, MainWindowServices services = {}, QWidget* parent = nullptr);
+    explicit MainWindow(
+        const QString& programFolder, MainWindowServices services = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     Transcript& transcript() { return *m_transcript; }

@@ -10,10 +10,15 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-WindowLayout::WindowLayout(QWidget& window, Transcript& transcript, InputLine& inputLine, QPushButton& toggle,
-                           SettingsPanel& panel)
-    : QObject(&window), m_window(window), m_transcript(transcript), m_inputLine(inputLine), m_toggle(toggle),
-      m_panel(panel), m_clientSize(window.size())
+WindowLayout::WindowLayout(
+    QWidget& window, Transcript& transcript, InputLine& inputLine, QPushButton& toggle, SettingsPanel& panel)
+    : QObject(&window)
+    , m_window(window)
+    , m_transcript(transcript)
+    , m_inputLine(inputLine)
+    , m_toggle(toggle)
+    , m_panel(panel)
+    , m_clientSize(window.size())
 {
     qApp->installEventFilter(this);
 }
@@ -23,7 +28,7 @@ QSize WindowLayout::frameExtra() const
     // Without a window manager there is no frame and both rectangles agree.
     const QRect frame = m_window.frameGeometry();
     const QRect client = m_window.geometry();
-    return {std::max(0, frame.width() - client.width()), std::max(0, frame.height() - client.height())};
+    return { std::max(0, frame.width() - client.width()), std::max(0, frame.height() - client.height()) };
 }
 
 int WindowLayout::windowWidth() const
@@ -47,7 +52,7 @@ void WindowLayout::centreOnScreen()
     const int outerWidth = m_window.width() + extra.width();
     const int outerHeight = m_window.height() + extra.height();
     m_window.move(area.left() + std::max(0, (area.width() - outerWidth) / 2),
-                  area.top() + std::max(0, (area.height() - outerHeight) / 2));
+        area.top() + std::max(0, (area.height() - outerHeight) / 2));
 }
 
 void WindowLayout::followClientSize()

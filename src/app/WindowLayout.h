@@ -22,7 +22,7 @@ public:
     static constexpr int MinimumHeight = 450;
 
     WindowLayout(QWidget& window, Transcript& transcript, InputLine& inputLine, QPushButton& toggle,
-                 SettingsPanel& panel);
+        SettingsPanel& panel);
 
     // The outer width of the window, frame included.
     int windowWidth() const;

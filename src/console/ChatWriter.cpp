@@ -8,7 +8,9 @@
 #include <QLineEdit>
 
 ChatWriter::ChatWriter(Transcript& transcript, QLineEdit& inputLine, const Clock& clock)
-    : m_transcript(transcript), m_inputLine(inputLine), m_clock(clock)
+    : m_transcript(transcript)
+    , m_inputLine(inputLine)
+    , m_clock(clock)
 {
 }
 

@@ -30,7 +30,10 @@ public:
     void setPlayerColour(int colour) { m_playerColour = colour; }
 
     // The last step of the verdict: arms the delay before the next question.
-    void setScheduleNextQuestion(std::function<void()> schedule) { m_scheduleNextQuestion = std::move(schedule); }
+    void setScheduleNextQuestion(std::function<void()> schedule)
+    {
+        m_scheduleNextQuestion = std::move(schedule);
+    }
 
     // Each of the three guards its whole body: a failure ends it silently.
     void sayBotLine(const QString& text, bool spaced);

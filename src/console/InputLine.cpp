@@ -4,7 +4,8 @@
 
 #include <QKeyEvent>
 
-InputLine::InputLine(QWidget* parent) : QLineEdit(parent)
+InputLine::InputLine(QWidget* parent)
+    : QLineEdit(parent)
 {
     setMaxLength(32767 * 64); // no practical limit on the line
 }

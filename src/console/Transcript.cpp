@@ -10,7 +10,8 @@ namespace {
 const QColor TimestampGrey(0x80, 0x80, 0x80);
 }
 
-Transcript::Transcript(QWidget* parent) : QPlainTextEdit(parent)
+Transcript::Transcript(QWidget* parent)
+    : QPlainTextEdit(parent)
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);

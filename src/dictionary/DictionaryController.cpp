@@ -11,10 +11,13 @@
 #include <QFileInfo>
 #include <QUrl>
 
-DictionaryController::DictionaryController(QComboBox& box, QString programFolder, Dialogs& dialogs,
-                                           ChatWriter& chat)
-    : m_box(box), m_programFolder(std::move(programFolder)), m_dialogs(dialogs), m_chat(chat),
-      m_openFile([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
+DictionaryController::DictionaryController(
+    QComboBox& box, QString programFolder, Dialogs& dialogs, ChatWriter& chat)
+    : m_box(box)
+    , m_programFolder(std::move(programFolder))
+    , m_dialogs(dialogs)
+    , m_chat(chat)
+    , m_openFile([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
 }
 

@@ -18,7 +18,10 @@ public:
     DictionaryController(QComboBox& box, QString programFolder, Dialogs& dialogs, ChatWriter& chat);
 
     // Makes the input line the window's active control (after a load).
-    void setMakeInputActive(std::function<void()> makeInputActive) { m_makeInputActive = std::move(makeInputActive); }
+    void setMakeInputActive(std::function<void()> makeInputActive)
+    {
+        m_makeInputActive = std::move(makeInputActive);
+    }
     // Opens a file with the desktop's default application; replaceable in tests.
     void setOpenFile(std::function<void(const QString&)> openFile) { m_openFile = std::move(openFile); }
 

@@ -4,6 +4,6 @@ DictionaryEntry DictionaryEntry::split(const QString& entry)
 {
     const qsizetype star = entry.indexOf(u'*');
     if (star < 0)
-        return {entry, QString()};
-    return {entry.left(star), entry.mid(star + 1)};
+        return { entry, QString() };
+    return { entry.left(star), entry.mid(star + 1) };
 }

@@ -37,10 +37,16 @@ int toTime(qint64 milliseconds)
 } // namespace
 
 GameController::GameController(ChatWriter& chat, QLineEdit& inputLine, GameFields fields,
-                               DictionaryController& dictionary, const Clock& clock, RandomSource& random,
-                               QObject* parent)
-    : QObject(parent), m_chat(chat), m_input(inputLine), m_fields(fields), m_dictionary(dictionary),
-      m_clock(clock), m_random(random), m_questionDelayTimer(2000), m_answerTimeoutTimer(20000)
+    DictionaryController& dictionary, const Clock& clock, RandomSource& random, QObject* parent)
+    : QObject(parent)
+    , m_chat(chat)
+    , m_input(inputLine)
+    , m_fields(fields)
+    , m_dictionary(dictionary)
+    , m_clock(clock)
+    , m_random(random)
+    , m_questionDelayTimer(2000)
+    , m_answerTimeoutTimer(20000)
 {
     m_chat.setScheduleNextQuestion([this] { scheduleNextQuestion(); });
 }
@@ -84,8 +90,9 @@ void GameController::submitLine()
             pause();
             return;
         }
-        say(state == GameState::Paused ? QStringLiteral("Игра и без того на паузе!")
-                                       : QStringLiteral("Игра еще даже не начиналась, чтобы ее ставить на паузу!"));
+        say(state == GameState::Paused
+                ? QStringLiteral("Игра и без того на паузе!")
+                : QStringLiteral("Игра еще даже не начиналась, чтобы ее ставить на паузу!"));
         m_input.clear();
         return;
     }
@@ -196,7 +203,8 @@ void GameController::acceptAnswer()
     m_session.sessionPoints += length + m_session.streak;
     m_session.totalPoints += length + m_session.streak;
     m_answerTimeoutTimer.disarm();
-    m_chat.sayBotVerdict(SecondsText::format(elapsed) + QStringLiteral(" секунды - от вас получен верный ответ"));
+    m_chat.sayBotVerdict(
+        SecondsText::format(elapsed) + QStringLiteral(" секунды - от вас получен верный ответ"));
     if (!m_session.explanation.isEmpty())
         say(QStringLiteral("Перевод (пояснение): ") + m_session.explanation);
     say(QStringLiteral("Общие очки: %1;  Очки за сеанс: %2;  Цепочка: %3")
@@ -253,15 +261,15 @@ void GameController::writeQuestionBlock(qsizetype position, const QString& word)
     Transcript& transcript = m_chat.transcript();
     if (!transcript.lastLine().isEmpty())
         transcript.appendLine(QString());
-    transcript.appendLine(m_chat.timestamp() + QStringLiteral(" <Lexiquester> Слово № ") + QString::number(position)
-                          + QStringLiteral(" из ") + QString::number(m_dictionary.dictionarySize())
-                          + QStringLiteral(".     (Букв: ") + QString::number(word.size()) + u')');
+    transcript.appendLine(m_chat.timestamp() + QStringLiteral(" <Lexiquester> Слово № ")
+        + QString::number(position) + QStringLiteral(" из ") + QString::number(m_dictionary.dictionarySize())
+        + QStringLiteral(".     (Букв: ") + QString::number(word.size()) + u')');
     transcript.colourHeader(ChatWriter::BotNameLength, Colour::toQColor(m_chat.botColour()));
     transcript.resetStyle();
     QString wordLine = QString(30, u' ') + word;
     if (!m_fields.capitals.isChecked())
         wordLine = TextRules::lower(wordLine);
-    for (const QString& line : {QString(), Ruler, QString(), wordLine, QString(), Ruler, QString()})
+    for (const QString& line : { QString(), Ruler, QString(), wordLine, QString(), Ruler, QString() })
         transcript.appendLine(line);
 }
 

@@ -31,8 +31,9 @@ class GameController : public QObject
     Q_OBJECT
 
 public:
-    GameController(ChatWriter& chat, QLineEdit& inputLine, GameFields fields, DictionaryController& dictionary,
-                   const Clock& clock, RandomSource& random, QObject* parent = nullptr);
+    GameController(ChatWriter& chat, QLineEdit& inputLine, GameFields fields,
+        DictionaryController& dictionary, const Clock& clock, RandomSource& random,
+        QObject* parent = nullptr);
 
     // Plays a sound cue by its slot number (1 correct, 2 wrong, 3 record).
     void setPlayCue(std::function<void(int)> playCue) { m_playCue = std::move(playCue); }

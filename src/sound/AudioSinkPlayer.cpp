@@ -5,7 +5,10 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 
-AudioSinkPlayer::AudioSinkPlayer(QObject* parent) : QObject(parent) {}
+AudioSinkPlayer::AudioSinkPlayer(QObject* parent)
+    : QObject(parent)
+{
+}
 
 AudioSinkPlayer::~AudioSinkPlayer()
 {

@@ -4,9 +4,10 @@
 #include "toolkit/Dialogs.h"
 
 SoundCues::SoundCues(QLineEdit& box1, QLineEdit& box2, QLineEdit& box3, SoundPlayer& player, Dialogs& dialogs)
-    : m_slots{std::make_unique<SoundSlot>(box1), std::make_unique<SoundSlot>(box2),
-              std::make_unique<SoundSlot>(box3)},
-      m_player(player), m_dialogs(dialogs)
+    : m_slots { std::make_unique<SoundSlot>(box1), std::make_unique<SoundSlot>(box2),
+        std::make_unique<SoundSlot>(box3) }
+    , m_player(player)
+    , m_dialogs(dialogs)
 {
 }
 

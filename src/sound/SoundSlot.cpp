@@ -2,7 +2,8 @@
 
 #include <QLineEdit>
 
-SoundSlot::SoundSlot(QLineEdit& box) : m_box(box)
+SoundSlot::SoundSlot(QLineEdit& box)
+    : m_box(box)
 {
     show();
 }

@@ -2,7 +2,9 @@
 
 #include <limits>
 
-GameTimer::GameTimer(quint32 interval, QObject* parent) : QObject(parent), m_interval(interval)
+GameTimer::GameTimer(quint32 interval, QObject* parent)
+    : QObject(parent)
+    , m_interval(interval)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setSingleShot(false);

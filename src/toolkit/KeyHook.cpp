@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 
-KeyHook::KeyHook(QWidget* widget) : QObject(widget) {}
+KeyHook::KeyHook(QWidget* widget)
+    : QObject(widget)
+{
+}
 
 KeyHook* KeyHook::install(QWidget* widget)
 {
@@ -71,7 +74,8 @@ bool KeyHook::eventFilter(QObject* watched, QEvent* event)
         return false;
 
     // Deliver the replacement as if it had been typed.
-    QKeyEvent replayed(QEvent::KeyPress, keyForCharacter(*replacement), Qt::NoModifier, QString(*replacement));
+    QKeyEvent replayed(
+        QEvent::KeyPress, keyForCharacter(*replacement), Qt::NoModifier, QString(*replacement));
     m_replaying = true;
     QCoreApplication::sendEvent(watched, &replayed);
     m_replaying = false;

@@ -5,7 +5,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
+QtDialogs::QtDialogs(QWidget* parent)
+    : m_parent(parent)
+{
+}
 
 QtDialogs::~QtDialogs() = default;
 
