@@ -119,6 +119,14 @@ private Q_SLOTS:
         QCOMPARE(chat.scheduled, 3);
     }
 
+    void aPastedLineBreakStaysInItsLine()
+    {
+        Chat chat;
+        chat.writer.sayPlayerLine(QStringLiteral("раз\nдва\r\nтри") + QChar(QChar::ParagraphSeparator) + u'!');
+        QCOMPARE(bodies(*chat.transcript), QStringList{QStringLiteral(" <Вы> раз два  три !")});
+        QCOMPARE(formatAt(*chat.transcript, 0, 12).fontWeight(), int(QFont::Bold));
+    }
+
     void aLineOfSpacesIsNotEmpty()
     {
         Chat chat;

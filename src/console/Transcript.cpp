@@ -28,11 +28,17 @@ QString Transcript::lastLine() const
 
 void Transcript::appendLine(const QString& text)
 {
+    // A line is one line: a pasted line break would split it and misplace its colours.
+    QString line = text;
+    for (QChar& c : line) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     if (m_lineCount > 0)
         cursor.insertBlock(QTextBlockFormat(), m_insertStyle);
-    cursor.insertText(text, m_insertStyle);
+    cursor.insertText(line, m_insertStyle);
     ++m_lineCount;
 }
 
