@@ -154,6 +154,23 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), bar->maximum());
     }
 
+    void wheelScrollsTheTranscriptWhileThePanelIsHidden()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 200; ++i)
+            window.chat().sayBotLine(QString::number(i), false);
+        window.arrowsClick();
+        QScrollBar* bar = window.transcript().verticalScrollBar();
+        const int end = bar->value();
+        QVERIFY(end > 0);
+        wheel(&window.inputLine(), 120);
+        QVERIFY(bar->value() < end);
+        QCOMPARE(window.settingsPanel().verticalScrollBar()->value(), 0);
+    }
+
     void scrollBarsOption()
     {
         WindowFixture fixture;

@@ -31,43 +31,35 @@ private Q_SLOTS:
         QCOMPARE(expired.count(), count);
     }
 
-    void armingAnArmedTimerKeepsItsCount()
+    void whatRestartsTheCount_data()
     {
-        GameTimer timer(200);
-        QSignalSpy expired(&timer, &GameTimer::expired);
-        QElapsedTimer clock;
-        clock.start();
-        timer.arm();
-        QTest::qWait(120);
-        timer.arm(); // QTimer::start would restart the count here
-        QVERIFY(expired.wait(500));
-        QVERIFY2(clock.elapsed() < 310, qPrintable(QString::number(clock.elapsed())));
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("restarts");
+        // QTimer::start and QTimer::setInterval would restart the count in the first two rows.
+        QTest::newRow("arming an armed timer") << "arm" << false;
+        QTest::newRow("the same interval") << "same" << false;
+        QTest::newRow("a new interval") << "new" << true;
     }
 
-    void settingTheSameIntervalKeepsItsCount()
+    void whatRestartsTheCount()
     {
+        QFETCH(QString, action);
+        QFETCH(bool, restarts);
         GameTimer timer(200);
         QSignalSpy expired(&timer, &GameTimer::expired);
         QElapsedTimer clock;
         clock.start();
         timer.arm();
         QTest::qWait(120);
-        timer.setInterval(200); // QTimer::setInterval would restart the count here
+        if (action == u"arm")
+            timer.arm();
+        else
+            timer.setInterval(action == u"same" ? 200 : 201);
         QVERIFY(expired.wait(500));
-        QVERIFY2(clock.elapsed() < 310, qPrintable(QString::number(clock.elapsed())));
-    }
-
-    void aNewIntervalRestartsTheCount()
-    {
-        GameTimer timer(200);
-        QSignalSpy expired(&timer, &GameTimer::expired);
-        QElapsedTimer clock;
-        clock.start();
-        timer.arm();
-        QTest::qWait(120);
-        timer.setInterval(201);
-        QVERIFY(expired.wait(500));
-        QVERIFY2(clock.elapsed() >= 315, qPrintable(QString::number(clock.elapsed())));
+        if (restarts)
+            QVERIFY2(clock.elapsed() >= 315, qPrintable(QString::number(clock.elapsed())));
+        else
+            QVERIFY2(clock.elapsed() < 310, qPrintable(QString::number(clock.elapsed())));
     }
 
     void zeroIntervalNeverExpires()

@@ -127,9 +127,10 @@ void WindowLayout::mouseWheel(int turn)
 {
     const int step = turn >= 0 ? ScrollStep : -ScrollStep;
     if (!m_panel.isVisibleTo(&m_window)) {
-        // Hidden panel: the wheel scrolls the transcript.
+        // Hidden panel: the wheel scrolls the transcript, as far as one notch does there.
         QScrollBar* bar = m_transcript.verticalScrollBar();
-        bar->setValue(bar->value() - (turn >= 0 ? 3 : -3));
+        const int lines = QApplication::wheelScrollLines() * bar->singleStep();
+        bar->setValue(bar->value() - (turn >= 0 ? lines : -lines));
         return;
     }
     QScrollBar* bar = m_panel.verticalScrollBar();
@@ -173,8 +174,7 @@ bool WindowLayout::eventFilter(QObject* watched, QEvent* event)
         return false; // a sideways tilt is no wheel turn
     // The wheel goes to the control that holds the focus, as on the original desktop:
     // the transcript scrolls itself, every other control passes the turn to the window.
-    // With the panel hidden the wheel scrolls the transcript.
-    if (m_window.focusWidget() == &m_transcript || !m_panel.isVisibleTo(&m_window)) {
+    if (m_window.focusWidget() == &m_transcript) {
         if (watched == m_transcript.viewport())
             return false;
         QApplication::sendEvent(m_transcript.viewport(), event);

@@ -6,6 +6,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 const QColor TimestampGrey(0x80, 0x80, 0x80);
 }
@@ -29,11 +31,13 @@ QString Transcript::lastLine() const
 void Transcript::appendLine(const QString& text)
 {
     // A line is one line: a pasted line break would split it and misplace its colours.
+    // Only a line that holds one is copied.
     QString line = text;
-    for (QChar& c : line) {
-        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u' ';
-    }
+    const auto isBreak = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    if (std::any_of(text.cbegin(), text.cend(), isBreak))
+        std::replace_if(line.begin(), line.end(), isBreak, QChar(u' '));
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     if (m_lineCount > 0)

@@ -17,6 +17,9 @@ AudioSinkPlayer::~AudioSinkPlayer()
 
 void AudioSinkPlayer::prepare(const QString& path)
 {
+    // A file chosen again may have changed since: it is read afresh.
+    m_sounds.remove(path);
+    m_rendered.remove(path);
     decoded(path);
 }
 
@@ -28,8 +31,10 @@ const DecodedSound* AudioSinkPlayer::decoded(const QString& path)
     if (it == m_sounds.end()) {
         auto sound = DecodedSound::decode(path);
         // Only the latest few paths are kept: three slots, and the one just chosen.
-        if (m_sounds.size() > 8)
+        if (m_sounds.size() > 8) {
             m_sounds.clear();
+            m_rendered.clear();
+        }
         it = m_sounds.insert(path, sound ? std::make_shared<DecodedSound>(std::move(*sound)) : nullptr);
     }
     return it.value().get();
@@ -42,11 +47,6 @@ void AudioSinkPlayer::stop()
         delete m_sink;
     }
     m_buffer.reset();
-}
-
-bool AudioSinkPlayer::isPlaying() const
-{
-    return m_sink && m_sink->state() == QAudio::ActiveState;
 }
 
 void AudioSinkPlayer::play(const QString& path)
@@ -70,8 +70,13 @@ void AudioSinkPlayer::play(const QString& path)
         if (!device.isFormatSupported(format))
             format = device.preferredFormat();
     }
+    Rendered& rendered = m_rendered[path];
+    if (rendered.bytes.isEmpty() || !(rendered.format == format)) {
+        rendered.format = format;
+        rendered.bytes = sound->render(format);
+    }
     m_buffer = std::make_unique<QBuffer>();
-    m_buffer->setData(sound->render(format));
+    m_buffer->setData(rendered.bytes);
     m_buffer->open(QIODevice::ReadOnly);
     m_sink = new QAudioSink(device, format, this);
     connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {

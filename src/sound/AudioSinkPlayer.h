@@ -25,14 +25,19 @@ public:
     void prepare(const QString& path) override;
     void play(const QString& path) override;
 
-    // Whether the last play started a playback stream (for tests and diagnostics).
-    bool isPlaying() const;
-
 private:
     const DecodedSound* decoded(const QString& path);
     void stop();
 
+    struct Rendered
+    {
+        QAudioFormat format;
+        QByteArray bytes;
+    };
+
     QHash<QString, std::shared_ptr<DecodedSound>> m_sounds;
+    // Each cue's samples in the output's format, made at its first play and reused after.
+    QHash<QString, Rendered> m_rendered;
     QPointer<QAudioSink> m_sink;
     std::unique_ptr<QBuffer> m_buffer;
 };

@@ -13,10 +13,6 @@ class SoundPlayer;
 class SoundCues
 {
 public:
-    static constexpr int Correct = 1;
-    static constexpr int Wrong = 2;
-    static constexpr int Record = 3;
-
     SoundCues(QLineEdit& box1, QLineEdit& box2, QLineEdit& box3, SoundPlayer& player, Dialogs& dialogs);
 
     SoundSlot& slot(int number) { return *m_slots.at(size_t(number - 1)); }
