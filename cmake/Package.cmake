@@ -1,0 +1,1 @@
+# Building a Debian package of the game (make package).
