@@ -1,4 +1,4 @@
-#include "app/MainWindow.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,0 +1,17 @@
+#pragma once
+
+class QString;
+struct ChatLine;
+
+// Where the chat is written: a history of lines that only grows at its end.
+class ChatView
+{
+public:
+    virtual ~ChatView() = default;
+    // The text of the last line; empty when nothing has been written yet.
+    virtual QString lastLine() const = 0;
+    // Adds the line, with its colouring, as the new last line.
+    virtual void appendLine(const ChatLine& line) = 0;
+    // Unless the history is the window's active control, shows its end.
+    virtual void followEnd() = 0;
+};

@@ -1,0 +1,59 @@
+#include "core/dictionary/DictionaryController.h"
+
+#include "core/chat/ChatWriter.h"
+#include "core/dictionary/DictionaryFile.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/TextField.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+DictionaryController::DictionaryController(
+    QString programFolder, const TextField& chosenName, Dialogs& dialogs, ChatWriter& chat, QObject* parent)
+    : QObject(parent)
+    , m_programFolder(std::move(programFolder))
+    , m_chosenName(chosenName)
+    , m_dialogs(dialogs)
+    , m_chat(chat)
+{
+}
+
+QString DictionaryController::dictionaryPath(const QString& name) const
+{
+    return m_programFolder + QStringLiteral("dic/") + name;
+}
+
+QString DictionaryController::chosenPath() const
+{
+    return dictionaryPath(m_chosenName.text());
+}
+
+QStringList DictionaryController::listDictionaries() const
+{
+    const QDir folder(m_programFolder + QStringLiteral("dic"));
+    return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+void DictionaryController::loadDictionary()
+{
+    QStringList entries = DictionaryFile::read(chosenPath());
+    m_dictionarySize = entries.size();
+    m_queue.assign(std::move(entries));
+    if (m_dictionarySize == 0)
+        m_dialogs.showMessage(QStringLiteral("Словарь пустой"));
+    m_chat.followEnd();
+    Q_EMIT loaded();
+}
+
+void DictionaryController::refillWordQueue()
+{
+    m_chat.sayBotLine(QStringLiteral("Словарь перезагружен!"), true);
+    m_queue.assign(DictionaryFile::read(chosenPath()));
+}
+
+void DictionaryController::openInEditor()
+{
+    const QString path = chosenPath();
+    if (QFileInfo(path).isFile())
+        Q_EMIT editRequested(path);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/dictionary/WordQueue.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class ChatWriter;
+class Dialogs;
+class TextField;
+
+// The dictionary folder "dic" beside the program, the name of the chosen
+// dictionary (read from its box at the moment of use), the queue of its entries
+// not yet asked, and the edit button.
+class DictionaryController : public QObject
+{
+    Q_OBJECT
+
+public:
+    DictionaryController(QString programFolder, const TextField& chosenName, Dialogs& dialogs, ChatWriter& chat,
+        QObject* parent = nullptr);
+
+    QString dictionaryPath(const QString& name) const;
+    // Every entry of the folder but "." and "..", hidden files and sub-folders
+    // included, in the order the file system gives them.
+    QStringList listDictionaries() const;
+    // Throws Failure when the chosen file cannot be read.
+    void loadDictionary();
+    void refillWordQueue();
+    void openInEditor();
+
+    WordQueue& wordQueue() { return m_queue; }
+    qsizetype dictionarySize() const { return m_dictionarySize; }
+
+Q_SIGNALS:
+    // A load has ended; the input line is to become the active control.
+    void loaded();
+    // The edit button: the file is to be opened in the desktop's text editor.
+    void editRequested(const QString& path);
+
+private:
+    QString chosenPath() const;
+
+    QString m_programFolder;
+    const TextField& m_chosenName;
+    Dialogs& m_dialogs;
+    ChatWriter& m_chat;
+    WordQueue m_queue;
+    qsizetype m_dictionarySize = 0;
+};

@@ -1,0 +1,268 @@
+#include "core/game/GameController.h"
+
+#include "core/chat/ChatWriter.h"
+#include "core/dictionary/DictionaryController.h"
+#include "core/dictionary/DictionaryEntry.h"
+#include "core/game/SecondsText.h"
+#include "core/platform/Clock.h"
+#include "core/platform/HandlerGuard.h"
+#include "core/platform/CheckOption.h"
+#include "core/platform/RandomSource.h"
+#include "core/platform/TextField.h"
+#include "core/platform/TimerFactory.h"
+#include "core/text/TextRules.h"
+#include "core/text/WholeNumber.h"
+
+#include <limits>
+
+namespace {
+const QString CommandStart = QStringLiteral("!поехали");
+const QString CommandQuit = QStringLiteral("!выход");
+const QString CommandPause = QStringLiteral("!пауза");
+const QString CommandResume = QStringLiteral("!продолжим");
+const QString CommandTop = QStringLiteral("!топ");
+
+quint32 toInterval(qint64 milliseconds)
+{
+    return quint32(std::clamp<qint64>(milliseconds, 0, std::numeric_limits<quint32>::max()));
+}
+
+int toTime(qint64 milliseconds)
+{
+    return int(std::clamp<qint64>(milliseconds, 0, std::numeric_limits<int>::max()));
+}
+} // namespace
+
+GameController::GameController(ChatWriter& chat, GameFields fields, DictionaryController& dictionary,
+    const Clock& clock, RandomSource& random, TimerFactory& timers, QObject* parent)
+    : QObject(parent)
+    , m_chat(chat)
+    , m_fields(fields)
+    , m_dictionary(dictionary)
+    , m_clock(clock)
+    , m_random(random)
+    , m_questionDelayTimer(2000, timers.createEngine(this))
+    , m_answerTimeoutTimer(20000, timers.createEngine(this))
+{
+}
+
+void GameController::say(const QString& text) const
+{
+    m_chat.sayBotLine(text, false);
+}
+
+void GameController::playCue(Cue cue)
+{
+    Q_EMIT cueRequested(int(cue));
+}
+
+void GameController::submitLine(const QString& typed)
+{
+    const QString trimmed = TextRules::trim(typed);
+    if (trimmed.isEmpty())
+        return;
+    const QString line = TextRules::upper(trimmed);
+    const GameState state = m_session.state();
+
+    if (line == TextRules::upper(CommandStart)) {
+        if (state == GameState::NotStarted) {
+            start();
+        } else {
+            say(QStringLiteral("Игра и без того уже вовсю идет!"));
+            Q_EMIT inputConsumed();
+        }
+        return;
+    }
+    if (line == TextRules::upper(CommandQuit)) {
+        Q_EMIT quitRequested();
+        return;
+    }
+    if (line == TextRules::upper(CommandPause)) {
+        if (state == GameState::Running) {
+            pause();
+            return;
+        }
+        say(state == GameState::Paused
+                ? QStringLiteral("Игра и без того на паузе!")
+                : QStringLiteral("Игра еще даже не начиналась, чтобы ее ставить на паузу!"));
+        Q_EMIT inputConsumed();
+        return;
+    }
+    if (line == TextRules::upper(CommandResume) && state != GameState::Running) {
+        if (state == GameState::Paused) {
+            resume();
+        } else {
+            say(QStringLiteral(
+                "Интересно, а кто начинал игру и ставил ее на паузу, чтобы потом продолжать?"));
+            Q_EMIT inputConsumed();
+        }
+        return;
+    }
+    if (line == TextRules::upper(CommandTop)) {
+        listRecords();
+        Q_EMIT inputConsumed();
+        return;
+    }
+    if (m_session.hasOpenQuestion() && line == TextRules::upper(m_session.currentWord)
+        && state != GameState::NotStarted) {
+        if (state == GameState::Running) {
+            acceptAnswer();
+        } else {
+            say(QStringLiteral("Игра отдыхает на паузе, фиг вам ответ будет зачтен ;)"));
+            Q_EMIT inputConsumed();
+        }
+        return;
+    }
+    const QString first = TextRules::upper(trimmed.left(1));
+    if (first == QStringLiteral("?")) {
+        help();
+        Q_EMIT inputConsumed();
+        return;
+    }
+    if (first == QStringLiteral("!")) {
+        m_chat.sayBotLine(QStringLiteral("Неверная команда"), true);
+        Q_EMIT inputConsumed();
+        return;
+    }
+    m_chat.sayPlayerLine(typed);
+    if (state == GameState::Running)
+        breakStreak();
+}
+
+void GameController::start()
+{
+    say(QStringLiteral("Игра началась!"));
+    scheduleNextQuestion();
+    Q_EMIT inputConsumed();
+    m_session.started = true;
+    m_session.paused = false;
+}
+
+void GameController::pause()
+{
+    m_session.paused = true;
+    m_answerTimeoutTimer.disarm();
+    m_questionDelayTimer.disarm();
+    m_session.lastMoment = m_clock.monotonicMs();
+    m_session.pauseCarryOver += m_session.lastMoment - m_session.questionStart;
+    say(QStringLiteral("Игра приостановлена!"));
+    Q_EMIT inputConsumed();
+}
+
+void GameController::resume()
+{
+    m_session.paused = false;
+    m_answerTimeoutTimer.setInterval(timeoutMilliseconds());
+    m_answerTimeoutTimer.arm();
+    say(QStringLiteral("Игра возобновлена!"));
+    m_session.questionStart = m_clock.monotonicMs();
+    if (!m_session.hasOpenQuestion())
+        m_questionDelayTimer.arm();
+    Q_EMIT inputConsumed();
+}
+
+void GameController::help()
+{
+    const QString indent(10, u' ');
+    say(indent + QStringLiteral("Доступные команды:"));
+    say(indent + QStringLiteral("\"!поехали\"      - начинает игру"));
+    say(indent + QStringLiteral("\"!выход\"         - закрывает программу"));
+    say(indent + QStringLiteral("\"!пауза\"          - приостанавливает игру"));
+    say(indent + QStringLiteral("\"!продолжим\"    - возобновляет игру"));
+    say(indent + QStringLiteral("\"!топ\"    - лучшие результаты"));
+}
+
+quint32 GameController::timeoutMilliseconds() const
+{
+    return toInterval(qint64(WholeNumber::convert(m_fields.timeout.text())) * 1000);
+}
+
+void GameController::acceptAnswer()
+{
+    // The answer moment comes first, before any sound or write.
+    m_session.lastMoment = m_clock.monotonicMs();
+    playCue(Cue::Correct);
+    const int elapsed = toTime(m_session.lastMoment - m_session.questionStart + m_session.pauseCarryOver);
+    const int length = int(m_session.currentWord.size());
+    // Words longer than the table has slots for take part in no record check.
+    if (RecordTable::hasSlot(length) && elapsed < m_records.recordFor(length)) {
+        say(QStringLiteral("Установлен новый рекорд скорости для слова из %1 букв!").arg(length));
+        playCue(Cue::Record);
+        m_records.setRecord(length, elapsed);
+    }
+    m_session.pauseCarryOver = 0;
+    m_session.streak += 1;
+    m_session.sessionPoints += length + m_session.streak;
+    m_session.totalPoints += length + m_session.streak;
+    m_answerTimeoutTimer.disarm();
+    // The verdict's last step arms the delay before the next question; a failure
+    // there ends the verdict silently.
+    if (m_chat.sayBotVerdict(
+            SecondsText::format(elapsed) + QStringLiteral(" секунды - от вас получен верный ответ")))
+        runSilently([this] { scheduleNextQuestion(); });
+    if (!m_session.explanation.isEmpty())
+        say(QStringLiteral("Перевод (пояснение): ") + m_session.explanation);
+    say(QStringLiteral("Общие очки: %1;  Очки за сеанс: %2;  Цепочка: %3")
+            .arg(m_session.totalPoints)
+            .arg(m_session.sessionPoints)
+            .arg(m_session.streak));
+    m_session.currentWord.clear();
+    Q_EMIT inputConsumed();
+}
+
+void GameController::breakStreak()
+{
+    if (m_session.streak >= 2)
+        say(QStringLiteral("Цепочка безошибочных ответов прервана!"));
+    playCue(Cue::Wrong);
+    m_session.streak = 0;
+}
+
+void GameController::listRecords()
+{
+    for (int length = 1; length <= RecordTable::Slots; ++length) {
+        const int record = m_records.recordFor(length);
+        if (record == RecordTable::NoRecord)
+            continue;
+        say(QStringLiteral("Рекорд слова длиной %1 букв - ").arg(length) + SecondsText::format(record)
+            + QStringLiteral(" секунды"));
+    }
+}
+
+void GameController::askQuestion()
+{
+    runSilently([this] {
+        m_session.explanation.clear();
+        WordQueue& queue = m_dictionary.wordQueue();
+        const qsizetype position = qsizetype(m_random.draw(quint32(queue.count())));
+        const DictionaryEntry entry = DictionaryEntry::split(queue.at(position));
+        m_session.explanation = entry.explanation;
+        m_session.currentWord = entry.word;
+        queue.removeAt(position);
+        if (queue.isEmpty())
+            m_dictionary.refillWordQueue();
+        QString wordLine = QString(30, u' ') + entry.word;
+        if (!m_fields.capitals.isChecked())
+            wordLine = TextRules::lower(wordLine);
+        m_chat.writeQuestionBlock(QStringLiteral("Слово № ") + QString::number(position) + QStringLiteral(" из ")
+                + QString::number(m_dictionary.dictionarySize()) + QStringLiteral(".     (Букв: ")
+                + QString::number(entry.word.size()) + u')',
+            wordLine);
+        m_chat.followEnd();
+        m_session.questionStart = m_clock.monotonicMs();
+        m_session.pauseCarryOver = 0;
+        m_questionDelayTimer.disarm();
+        m_answerTimeoutTimer.setInterval(timeoutMilliseconds());
+        m_answerTimeoutTimer.arm();
+    });
+}
+
+void GameController::scheduleNextQuestion()
+{
+    const int to = WholeNumber::convert(m_fields.delayTo.text());
+    const qint64 range = qint64(to - 1) * 1000;
+    const quint32 random = range > 0 ? m_random.draw(quint32(std::min<qint64>(range, 0xffffffffLL))) : 0;
+    const int from = WholeNumber::convert(m_fields.delayFrom.text());
+    m_questionDelayTimer.setInterval(toInterval(qint64(from) * 1000 + random));
+    m_questionDelayTimer.arm();
+}

@@ -1,0 +1,120 @@
+#include "core/settings/SettingsFile.h"
+
+#include "core/settings/IniFile.h"
+#include "core/text/WholeNumber.h"
+
+#include <variant>
+
+namespace {
+
+// The three sound paths are one array; their keys name the slot.
+struct SoundPath
+{
+    size_t slot;
+};
+
+struct Key
+{
+    const char16_t* section;
+    const char16_t* name;
+    // Where the value lives, and so its form: a whole number, a text, a yes/no, a sound path.
+    std::variant<int StoredSettings::*, QString StoredSettings::*, bool StoredSettings::*, SoundPath> value;
+};
+
+template <typename... Forms> struct Visitor : Forms...
+{
+    using Forms::operator()...;
+};
+template <typename... Forms> Visitor(Forms...) -> Visitor<Forms...>;
+
+// The keys in the order in which they are written; "1" to "50", the records, come last.
+const Key Keys[] = {
+    { u"Position", u"X", &StoredSettings::left },
+    { u"Position", u"Y", &StoredSettings::top },
+    { u"Position", u"H", &StoredSettings::height },
+    { u"Position", u"W", &StoredSettings::width },
+    { u"settings", u"size", &StoredSettings::sizeIndex },
+    { u"settings", u"font", &StoredSettings::fontIndex },
+    { u"settings", u"ottime", &StoredSettings::delayFrom },
+    { u"settings", u"dotime", &StoredSettings::delayTo },
+    { u"settings", u"sound1", SoundPath { 0 } },
+    { u"settings", u"sound2", SoundPath { 1 } },
+    { u"settings", u"sound3", SoundPath { 2 } },
+    { u"settings", u"big", &StoredSettings::capitals },
+    { u"settings", u"bars", &StoredSettings::scrollBars },
+    { u"settings", u"inputcolor", &StoredSettings::inputTextColour },
+    { u"settings", u"inputfon", &StoredSettings::inputBackColour },
+    { u"settings", u"outputfon", &StoredSettings::outputBackColour },
+    { u"settings", u"lexicolor", &StoredSettings::botColour },
+    { u"settings", u"youcolor", &StoredSettings::playerColour },
+    { u"settings", u"arrows", &StoredSettings::panelShown },
+    { u"settings", u"timing", &StoredSettings::timeout },
+    { u"settings", u"och", &StoredSettings::totalPoints },
+    { u"settings", u"dic", &StoredSettings::dictionary },
+};
+
+const QString RecordSection = QStringLiteral("settings");
+// A record key that is missing reads as this, which is an empty slot.
+const QString NoRecordText = QStringLiteral("99999900");
+
+QString text(const char16_t* literal)
+{
+    return QString::fromUtf16(literal);
+}
+
+} // namespace
+
+StoredSettings SettingsFile::read(const QString& path)
+{
+    StoredSettings settings;
+    const StoredSettings defaults;
+    IniFile ini(path);
+    for (const Key& key : Keys) {
+        const QString section = text(key.section);
+        const QString name = text(key.name);
+        std::visit(Visitor {
+                       [&](int StoredSettings::*number) {
+                           settings.*number = ini.readInteger(section, name, defaults.*number);
+                       },
+                       [&](QString StoredSettings::*string) {
+                           settings.*string = ini.readString(section, name, defaults.*string);
+                       },
+                       [&](bool StoredSettings::*flag) {
+                           settings.*flag = ini.readBool(section, name, defaults.*flag);
+                       },
+                       [&](SoundPath sound) {
+                           settings.soundPaths.at(sound.slot)
+                               = ini.readString(section, name, defaults.soundPaths.at(sound.slot));
+                       },
+                   },
+            key.value);
+    }
+    for (int length = 1; length <= RecordTable::Slots; ++length) {
+        const QString stored = ini.readString(RecordSection, QString::number(length), NoRecordText);
+        // A hand-edited value that is no whole number reads as an empty slot.
+        const auto value = WholeNumber::parse(stored);
+        settings.records.setRecord(length, value ? *value / RecordScale : RecordTable::NoRecord);
+    }
+    return settings;
+}
+
+bool SettingsFile::write(const QString& path, const StoredSettings& settings)
+{
+    IniFile ini(path);
+    for (const Key& key : Keys) {
+        const QString section = text(key.section);
+        const QString name = text(key.name);
+        std::visit(Visitor {
+                       [&](int StoredSettings::*number) { ini.writeInteger(section, name, settings.*number); },
+                       [&](QString StoredSettings::*string) { ini.writeString(section, name, settings.*string); },
+                       [&](bool StoredSettings::*flag) { ini.writeBool(section, name, settings.*flag); },
+                       [&](SoundPath sound) { ini.writeString(section, name, settings.soundPaths.at(sound.slot)); },
+                   },
+            key.value);
+    }
+    for (int length = 1; length <= RecordTable::Slots; ++length)
+        ini.writeString(RecordSection, QString::number(length),
+            QString::number(qint64(settings.records.recordFor(length)) * RecordScale));
+    // Written in one step: a failure leaves the old file as it was.
+    return ini.close();
+}

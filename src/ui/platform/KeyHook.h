@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QChar>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class QKeyEvent;
+class QWidget;
+
+// Gives a widget the key events the game's rules are written for: a key-down signal
+// before any key acts, a character filter that may replace or discard the typed
+// character, and a key-up signal.
+class KeyHook : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The character to type instead, or nothing to discard the key.
+    using CharacterFilter = std::function<std::optional<QChar>(QChar)>;
+
+    // Installs itself on the widget, which owns it.
+    static KeyHook* install(QWidget* widget);
+
+    void setCharacterFilter(CharacterFilter filter) { m_character = std::move(filter); }
+
+    // The character a key press types, as a character event delivers it; none for
+    // keys that type nothing (arrows, Delete, Tab, Shift).
+    static std::optional<QChar> typedCharacter(const QKeyEvent* event);
+
+Q_SIGNALS:
+    void keyDown();
+    void keyUp();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit KeyHook(QWidget* widget);
+
+    CharacterFilter m_character;
+    bool m_replaying = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/sound/DecodedSound.h"
+#include "core/sound/SoundPlayer.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAudioSink;
+
+// Decodes sound files with libsndfile when a slot's path changes and plays the
+// samples through the default audio output. With no audio device it stays silent.
+class AudioSinkPlayer : public QObject, public SoundPlayer
+{
+    Q_OBJECT
+
+public:
+    explicit AudioSinkPlayer(QObject* parent = nullptr);
+    ~AudioSinkPlayer() override;
+
+    void prepare(const QString& path) override;
+    void play(const QString& path) override;
+
+private:
+    const DecodedSound* decoded(const QString& path);
+    void stop();
+
+    struct Rendered
+    {
+        QAudioFormat format;
+        QByteArray bytes;
+    };
+
+    QHash<QString, std::shared_ptr<DecodedSound>> m_sounds;
+    // Each cue's samples in the output's format, made at its first play and reused after.
+    QHash<QString, Rendered> m_rendered;
+    QPointer<QAudioSink> m_sink;
+    std::unique_ptr<QBuffer> m_buffer;
+};

@@ -1,0 +1,156 @@
+#include "ui/window/AppearanceController.h"
+
+#include "ui/window/ClickableLabel.h"
+#include "ui/window/SettingsPanel.h"
+#include "ui/window/WindowLayout.h"
+#include "core/chat/ChatWriter.h"
+#include "ui/chat/InputLine.h"
+#include "ui/chat/Transcript.h"
+#include "ui/platform/Colour.h"
+#include "core/text/WholeNumber.h"
+
+#include <QComboBox>
+
+namespace {
+// Selects an item and shows its text, also when the index was already selected.
+void selectItem(QComboBox& box, int index)
+{
+    box.setCurrentIndex(index);
+    box.setEditText(box.itemText(index));
+}
+} // namespace
+
+AppearanceController::AppearanceController(SettingsPanel& panel, Transcript& transcript, InputLine& inputLine,
+    ChatWriter& chat, WindowLayout& layout, Dialogs& dialogs)
+    : m_panel(panel)
+    , m_transcript(transcript)
+    , m_inputLine(inputLine)
+    , m_chat(chat)
+    , m_layout(layout)
+    , m_picker(dialogs)
+{
+}
+
+void AppearanceController::setInputTextColour(int value)
+{
+    const QColor colour = Colour::toQColor(value);
+    m_panel.inputBackColourLabel->setTextColour(colour);
+    m_panel.inputTextColourLabel->setTextColour(colour);
+    m_inputLine.setColours(colour, m_panel.inputTextColourLabel->backColour());
+}
+
+void AppearanceController::setInputBackColour(int value)
+{
+    const QColor colour = Colour::toQColor(value);
+    m_panel.inputBackColourLabel->setBackColour(colour);
+    m_panel.inputTextColourLabel->setBackColour(colour);
+    m_inputLine.setColours(m_panel.inputTextColourLabel->textColour(), colour);
+}
+
+void AppearanceController::setOutputBackColour(int value)
+{
+    const QColor colour = Colour::toQColor(value);
+    m_transcript.setBackgroundColour(colour);
+    m_panel.outputBackColourLabel->setBackColour(colour);
+}
+
+void AppearanceController::setBotColour(int colour)
+{
+    m_panel.botColourLabel->setTextColour(Colour::toQColor(colour));
+    m_chat.setBotColour(colour);
+}
+
+void AppearanceController::setPlayerColour(int colour)
+{
+    m_panel.playerColourLabel->setTextColour(Colour::toQColor(colour));
+    m_chat.setPlayerColour(colour);
+}
+
+int AppearanceController::inputTextColour() const
+{
+    return Colour::fromQColor(m_panel.inputBackColourLabel->textColour());
+}
+
+int AppearanceController::inputBackColour() const
+{
+    return Colour::fromQColor(m_panel.inputTextColourLabel->backColour());
+}
+
+int AppearanceController::outputBackColour() const
+{
+    return Colour::fromQColor(m_panel.outputBackColourLabel->backColour());
+}
+
+void AppearanceController::chooseInputTextColour()
+{
+    if (const auto colour = m_picker.pick())
+        setInputTextColour(*colour);
+}
+
+void AppearanceController::chooseInputBackColour()
+{
+    if (const auto colour = m_picker.pick())
+        setInputBackColour(*colour);
+}
+
+void AppearanceController::chooseOutputBackColour()
+{
+    if (const auto colour = m_picker.pick())
+        setOutputBackColour(*colour);
+}
+
+void AppearanceController::chooseBotColour()
+{
+    if (const auto colour = m_picker.pick())
+        setBotColour(*colour);
+}
+
+void AppearanceController::choosePlayerColour()
+{
+    if (const auto colour = m_picker.pick())
+        setPlayerColour(*colour);
+}
+
+void AppearanceController::applyTextSize()
+{
+    const QString text = m_panel.sizeBox->currentText();
+    if (!text.isEmpty()) {
+        const int points = WholeNumber::convert(text);
+        // A size of 0 or less has no meaning for a font; the text keeps its size then.
+        if (points > 0)
+            m_transcript.setTextPointSize(points);
+    }
+    m_layout.followEnd();
+    m_layout.makeInputActive();
+    if (m_panel.sizeBox->currentText().isEmpty())
+        selectItem(*m_panel.sizeBox, m_sizeIndex);
+}
+
+void AppearanceController::applyFontFace()
+{
+    m_transcript.setTextFamily(m_panel.fontBox->currentText());
+    m_layout.followEnd();
+    m_layout.makeInputActive();
+    if (m_panel.fontBox->currentText().isEmpty())
+        selectItem(*m_panel.fontBox, m_fontIndex);
+}
+
+void AppearanceController::restoreTextSize()
+{
+    selectItem(*m_panel.sizeBox, m_sizeIndex);
+    applyTextSize();
+    m_layout.makeInputActive();
+}
+
+void AppearanceController::restoreFontFace()
+{
+    selectItem(*m_panel.fontBox, m_fontIndex);
+    applyFontFace();
+    m_layout.makeInputActive();
+}
+
+void AppearanceController::rememberIndexes()
+{
+    m_sizeIndex = m_panel.sizeBox->currentIndex();
+    m_fontIndex = m_panel.fontBox->currentIndex();
+}

@@ -1,0 +1,165 @@
+#include "ui/window/Lifecycle.h"
+
+#include "ui/window/AppearanceController.h"
+#include "ui/window/ClickableLabel.h"
+#include "core/settings/SettingsFile.h"
+#include "ui/window/SettingsPanel.h"
+#include "ui/window/WindowLayout.h"
+#include "core/chat/ChatWriter.h"
+#include "core/dictionary/DictionaryController.h"
+#include "core/game/GameController.h"
+#include "core/sound/SoundCues.h"
+#include "ui/platform/Colour.h"
+#include "core/platform/Dialogs.h"
+#include "core/text/WholeNumber.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace {
+
+int indexWithin(int index, int count, int fallback)
+{
+    return index >= 0 && index < count ? index : fallback;
+}
+} // namespace
+
+Lifecycle::Lifecycle(Parts parts, QString programFolder)
+    : m_parts(parts)
+    , m_programFolder(std::move(programFolder))
+{
+}
+
+void Lifecycle::applyOuterSize()
+{
+    WindowLayout& layout = m_parts.layout;
+    layout.applyMinimumSize();
+    const QSize extra = layout.frameExtra();
+    m_parts.window.resize(std::max(m_outerSize.width(), int(WindowLayout::MinimumWidth)) - extra.width(),
+        std::max(m_outerSize.height(), int(WindowLayout::MinimumHeight)) - extra.height());
+    layout.followWindowSize();
+}
+
+void Lifecycle::firstShown()
+{
+    WindowLayout& layout = m_parts.layout;
+    // The desktop's frame is known only now: the outer size and the layout rules
+    // are applied again for it.
+    if (!layout.frameExtra().isNull()) {
+        applyOuterSize();
+        layout.applyPanelState();
+    }
+    layout.centreOnScreen();
+}
+
+void Lifecycle::startUp()
+{
+    QFile::remove(m_programFolder + QStringLiteral("/Lexiquester_install.exe"));
+    applySettings(SettingsFile::read(settingsPath()));
+
+    AppearanceController& appearance = m_parts.appearance;
+    appearance.applyTextSize();
+    appearance.applyFontFace();
+
+    GameSession& session = m_parts.game.session();
+    session.started = false;
+    session.paused = false;
+    session.sessionPoints = 0;
+    session.streak = 0;
+
+    m_parts.panel.listDictionaries(m_parts.dictionary.listDictionaries());
+    m_parts.dictionary.loadDictionary();
+
+    const QString indent(10, u' ');
+    m_parts.chat.sayBotLine(indent + QStringLiteral("Добро пожаловать в тренажер Lexiquester!"), false);
+    m_parts.chat.sayBotLine(indent + QStringLiteral("Для начала игры наберите команду \"!поехали\""), false);
+    m_parts.chat.sayBotLine(indent
+            + QStringLiteral(
+                "С остальными командами можно ознакомиться, набрав первым символом знак вопроса"),
+        false);
+}
+
+void Lifecycle::applySettings(const StoredSettings& stored)
+{
+    SettingsPanel& panel = m_parts.panel;
+    AppearanceController& appearance = m_parts.appearance;
+
+    // The position is read but the window opens centred on the screen.
+    m_outerSize = QSize(stored.width, stored.height);
+    applyOuterSize();
+
+    panel.sizeBox->setCurrentIndex(indexWithin(stored.sizeIndex, panel.sizeBox->count(), 0));
+    panel.fontBox->setCurrentIndex(indexWithin(stored.fontIndex, panel.fontBox->count(), 1));
+    panel.delayFromField->setText(stored.delayFrom);
+    panel.delayToField->setText(stored.delayTo);
+    panel.capitalsOption->setChecked(stored.capitals);
+    panel.scrollBarsOption->setChecked(stored.scrollBars);
+    for (int slot = 1; slot <= 3; ++slot)
+        m_parts.sounds.setPath(slot, stored.soundPaths.at(size_t(slot - 1)));
+
+    appearance.setInputTextColour(stored.inputTextColour);
+    appearance.setInputBackColour(stored.inputBackColour);
+    appearance.setOutputBackColour(stored.outputBackColour);
+    appearance.setBotColour(stored.botColour);
+    appearance.setPlayerColour(stored.playerColour);
+
+    panel.setVisible(stored.panelShown);
+    panel.timeoutField->setText(stored.timeout);
+    panel.dictionaryBox->setEditText(stored.dictionary);
+    m_parts.game.session().totalPoints = stored.totalPoints;
+
+    // Toggled twice: the panel is as stored, with the widths and the toggle set for it.
+    m_parts.layout.togglePanel();
+    m_parts.layout.togglePanel();
+    m_parts.layout.showScrollBars(panel.scrollBarsOption->isChecked());
+
+    m_parts.game.records() = stored.records;
+    appearance.rememberIndexes();
+}
+
+StoredSettings Lifecycle::collectSettings() const
+{
+    const SettingsPanel& panel = m_parts.panel;
+    const QWidget& window = m_parts.window;
+    StoredSettings stored;
+    // The outer rectangle; a minimised window keeps the one it had before.
+    QRect outer = window.frameGeometry();
+    if (window.isMinimized()) {
+        const QSize extra = m_parts.layout.frameExtra();
+        outer = window.normalGeometry().adjusted(0, 0, extra.width(), extra.height());
+    }
+    stored.left = outer.x();
+    stored.top = outer.y();
+    stored.height = outer.height();
+    stored.width = outer.width();
+    stored.sizeIndex = panel.sizeBox->currentIndex();
+    stored.fontIndex = panel.fontBox->currentIndex();
+    stored.delayFrom = panel.delayFromField->text();
+    stored.delayTo = panel.delayToField->text();
+    for (int slot = 1; slot <= 3; ++slot)
+        stored.soundPaths.at(size_t(slot - 1)) = m_parts.sounds.slot(slot).path();
+    stored.capitals = panel.capitalsOption->isChecked();
+    stored.scrollBars = panel.scrollBarsOption->isChecked();
+    stored.inputTextColour = m_parts.appearance.inputTextColour();
+    stored.inputBackColour = m_parts.appearance.inputBackColour();
+    stored.outputBackColour = m_parts.appearance.outputBackColour();
+    stored.botColour = m_parts.chat.botColour();
+    stored.playerColour = m_parts.chat.playerColour();
+    stored.panelShown = panel.isVisibleTo(&window);
+    stored.timeout = panel.timeoutField->text();
+    stored.totalPoints = m_parts.game.session().totalPoints;
+    stored.dictionary = panel.dictionaryBox->currentText();
+    stored.records = m_parts.game.records();
+    return stored;
+}
+
+void Lifecycle::shutDown()
+{
+    if (!SettingsFile::write(settingsPath(), collectSettings()))
+        m_parts.dialogs.showMessage(
+            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(settingsPath())));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+class AppearanceController;
+class ChatWriter;
+class Dialogs;
+class DictionaryController;
+class GameController;
+class SettingsPanel;
+class SoundCues;
+class WindowLayout;
+class QWidget;
+struct StoredSettings;
+
+// Start-up and shutdown: the settings file read into the window and the game,
+// the layout for the stored panel state, the dictionaries and the welcome lines;
+// at the end every setting, the points total and the records written back.
+class Lifecycle
+{
+public:
+    struct Parts
+    {
+        QWidget& window;
+        SettingsPanel& panel;
+        WindowLayout& layout;
+        AppearanceController& appearance;
+        ChatWriter& chat;
+        DictionaryController& dictionary;
+        GameController& game;
+        SoundCues& sounds;
+        Dialogs& dialogs;
+    };
+
+    Lifecycle(Parts parts, QString programFolder);
+
+    QString settingsPath() const { return m_programFolder + QStringLiteral("Settings.ini"); }
+
+    // Throws Failure at the step that fails; the steps before stand.
+    void startUp();
+    // Writes the settings file; a failure is shown in a message box.
+    void shutDown();
+    // The window has been shown for the first time: its frame is known now.
+    void firstShown();
+
+private:
+    void applyOuterSize();
+    void applySettings(const StoredSettings& stored);
+    StoredSettings collectSettings() const;
+
+    Parts m_parts;
+    QString m_programFolder;
+    QSize m_outerSize { 866, 455 };
+};

@@ -1,0 +1,218 @@
+#include "ui/window/SettingsPanel.h"
+
+#include "ui/window/ClickableLabel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+QGroupBox* makeGroup(const QString& title, const QRect& geometry, QWidget* parent)
+{
+    auto* group = new QGroupBox(title, parent);
+    QFont bold = group->font();
+    bold.setBold(true);
+    group->setFont(bold);
+    group->setGeometry(geometry);
+    return group;
+}
+
+// Children of a group take the regular window font, not the group's bold caption font.
+template <typename Widget> Widget* place(Widget* widget, const QRect& geometry)
+{
+    QFont font = widget->font();
+    font.setBold(false);
+    widget->setFont(font);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QLabel* makeLabel(const QString& text, const QRect& geometry, QWidget* parent,
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop)
+{
+    auto* label = place(new QLabel(text, parent), geometry);
+    label->setAlignment(alignment);
+    return label;
+}
+
+QLineEdit* makeField(const QString& text, const QRect& geometry, const QString& name, QWidget* parent)
+{
+    auto* field = place(new QLineEdit(text, parent), geometry);
+    field->setAccessibleName(name);
+    return field;
+}
+
+QComboBox* makeBox(const QStringList& items, const QRect& geometry, const QString& name, QWidget* parent)
+{
+    auto* box = place(new QComboBox(parent), geometry);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(items);
+    box->setAccessibleName(name);
+    return box;
+}
+
+QToolButton* makeButton(const QRect& geometry, const QString& tooltip, QWidget* parent)
+{
+    auto* button = place(new QToolButton(parent), geometry);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(false);
+    return button;
+}
+
+ClickableLabel* makeColourLabel(const QString& text, const QRect& geometry, QWidget* parent)
+{
+    auto* label = place(new ClickableLabel(text, parent), geometry);
+    label->setAccessibleName(text);
+    label->setFocusPolicy(Qt::TabFocus);
+    return label;
+}
+
+const QColor Silver(0xC0, 0xC0, 0xC0);
+
+} // namespace
+
+SettingsPanel::SettingsPanel(QWidget* parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(false);
+    setAccessibleName(QStringLiteral("Панель настроек"));
+
+    auto* content = new QWidget;
+    content->setFixedSize(185, ContentHeight);
+    content->setAutoFillBackground(false);
+    buildAppearance(content);
+    buildSettings(content);
+    buildSounds(content);
+    setWidget(content);
+    viewport()->setAutoFillBackground(false);
+}
+
+void SettingsPanel::buildAppearance(QWidget* content)
+{
+    appearanceGroup = makeGroup(QStringLiteral("  Оформление  "), { 8, 4, 169, 177 }, content);
+    QWidget* g = appearanceGroup;
+    QLabel* sizeLabel = makeLabel(QStringLiteral("Размер текста:"), { 8, 24, 77, 13 }, g);
+    sizeBox = makeBox({ QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("14"),
+                          QStringLiteral("16"), QStringLiteral("18"), QStringLiteral("20") },
+        { 110, 22, 41, 21 }, QStringLiteral("Размер текста"), g);
+    sizeBox->setCurrentIndex(0);
+    sizeLabel->setBuddy(sizeBox);
+
+    inputTextColourLabel = makeColourLabel(QStringLiteral("Цвет текста в поле ввода"), { 8, 48, 134, 13 }, g);
+    inputTextColourLabel->setTextColour(Qt::black);
+    inputTextColourLabel->setBackColour(Silver);
+    inputBackColourLabel = makeColourLabel(QStringLiteral("Цвет фона в поле ввода"), { 8, 64, 125, 13 }, g);
+    inputBackColourLabel->setBackColour(Qt::white);
+    outputBackColourLabel = makeColourLabel(QStringLiteral("Цвет фона в поле вывода"), { 8, 80, 133, 13 }, g);
+    outputBackColourLabel->setBackColour(Silver);
+    botColourLabel = makeColourLabel(QStringLiteral("Цвет Lexiquester в ответах"), { 8, 96, 140, 13 }, g);
+    botColourLabel->setBackColour(Silver);
+    playerColourLabel = makeColourLabel(QStringLiteral("Цвет игрока в ответах"), { 8, 112, 118, 13 }, g);
+    playerColourLabel->setBackColour(Silver);
+
+    QLabel* fontLabel
+        = makeLabel(QStringLiteral("Шрифт:"), { 12, 128, 145, 13 }, g, Qt::AlignHCenter | Qt::AlignTop);
+    fontBox
+        = makeBox({ QStringLiteral("Verdana"), QStringLiteral("Tahoma"), QStringLiteral("Times New Roman") },
+            { 12, 144, 145, 21 }, QStringLiteral("Шрифт"), g);
+    fontBox->setCurrentIndex(1);
+    fontLabel->setBuddy(fontBox);
+}
+
+void SettingsPanel::buildSettings(QWidget* content)
+{
+    settingsGroup = makeGroup(QStringLiteral("  Настройки  "), { 8, 188, 169, 212 }, content);
+    QWidget* g = settingsGroup;
+    makeLabel(QStringLiteral("Интервал появления\nвопросов (в сек):"), { 31, 16, 106, 26 }, g,
+        Qt::AlignRight | Qt::AlignTop);
+    makeLabel(QStringLiteral("От "), { 28, 60, 17, 13 }, g);
+    delayFromField
+        = makeField(QStringLiteral("0"), { 55, 52, 24, 21 }, QStringLiteral("Интервал от (сек)"), g);
+    makeLabel(QStringLiteral("до "), { 90, 60, 16, 13 }, g);
+    delayToField
+        = makeField(QStringLiteral("4"), { 116, 52, 24, 21 }, QStringLiteral("Интервал до (сек)"), g);
+
+    capitalsOption = place(new QCheckBox(QStringLiteral("Вопросы заглавными"), g), { 8, 83, 145, 17 });
+    capitalsOption->setChecked(true);
+    scrollBarsOption = place(new QCheckBox(QStringLiteral("Отображать ползунок"), g), { 8, 107, 145, 17 });
+    scrollBarsOption->setChecked(true);
+
+    makeLabel(QStringLiteral("Переход к следующему\nвопросу через (сек):"), { 8, 131, 125, 33 }, g);
+    timeoutField = makeField(QStringLiteral("0"), { 138, 135, 24, 21 },
+        QStringLiteral("Переход к следующему вопросу через (сек)"), g);
+
+    QLabel* dictionaryLabel
+        = makeLabel(QStringLiteral("Словарь:"), { 12, 167, 145, 13 }, g, Qt::AlignHCenter | Qt::AlignTop);
+    dictionaryBox = makeBox({}, { 8, 183, 129, 21 }, QStringLiteral("Словарь"), g);
+    dictionaryBox->setEditText(QStringLiteral("dict"));
+    dictionaryLabel->setBuddy(dictionaryBox);
+    editButton = makeButton({ 140, 183, 22, 22 }, QStringLiteral("Редактировать"), g);
+    editButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+}
+
+void SettingsPanel::buildSounds(QWidget* content)
+{
+    soundsGroup = makeGroup(QStringLiteral("  Звуки  "), { 8, 408, 169, 250 }, content);
+    QWidget* g = soundsGroup;
+    struct RowPlace
+    {
+        const char16_t* caption;
+        int captionTop, boxTop, buttonTop, playLeft;
+    };
+    const RowPlace rows[3] = { { u"Верно введенное слово:", 15, 34, 58, 140 },
+        { u"Неверно введенное слово:", 95, 114, 138, 139 }, { u"Рекорд:", 175, 194, 218, 139 } };
+    for (int i = 0; i < 3; ++i) {
+        const RowPlace& row = rows[i];
+        const QString caption = QString::fromUtf16(row.caption);
+        makeLabel(caption, { 12, row.captionTop, 145, 13 }, g, Qt::AlignHCenter | Qt::AlignTop);
+        SoundRow& sound = soundRows[size_t(i)];
+        sound.box = makeField(QString(), { 8, row.boxTop, 153, 21 }, caption, g);
+        sound.box->setReadOnly(true);
+        sound.box->setText(QStringLiteral("Без звука"));
+        sound.box->setEnabled(false);
+
+        sound.choose = makeButton({ 8, row.buttonTop, 22, 22 }, QStringLiteral("Выбрать файл"), g);
+        sound.choose->setText(QStringLiteral("..."));
+        QFont chooseFont(QStringLiteral("Tahoma"));
+        chooseFont.setPixelSize(13);
+        chooseFont.setBold(true);
+        sound.choose->setFont(chooseFont);
+        sound.choose->setAccessibleName(QStringLiteral("Выбрать файл: ") + caption);
+
+        sound.clear = makeButton({ 74, row.buttonTop, 22, 22 }, QStringLiteral("Удалить звук"), g);
+        sound.clear->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+        sound.clear->setAccessibleName(QStringLiteral("Удалить звук: ") + caption);
+
+        sound.play = makeButton({ row.playLeft, row.buttonTop, 22, 22 }, QStringLiteral("Проиграть"), g);
+        sound.play->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        sound.play->setAccessibleName(QStringLiteral("Проиграть: ") + caption);
+    }
+}
+
+void SettingsPanel::listDictionaries(const QStringList& names)
+{
+    const QString text = dictionaryBox->currentText();
+    dictionaryBox->addItems(names);
+    dictionaryBox->setCurrentIndex(-1);
+    dictionaryBox->setEditText(text);
+}
+
+void SettingsPanel::showSound(int number, const QString& text, const QString& path)
+{
+    QLineEdit* box = soundRows.at(size_t(number - 1)).box;
+    box->setText(text);
+    box->setToolTip(path);
+    box->setCursorPosition(0);
+}
