@@ -1,11 +1,16 @@
 #pragma once
 
-#include "sound/SoundPlayer.h"
-#include "toolkit/Clock.h"
-#include "toolkit/Dialogs.h"
-#include "toolkit/RandomSource.h"
+#include "core/platform/CheckOption.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/RandomSource.h"
+#include "core/platform/TextField.h"
+#include "core/platform/TimerEngine.h"
+#include "core/platform/TimerFactory.h"
+#include "core/sound/SoundPlayer.h"
 
-#include <QColor>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <deque>
@@ -53,7 +58,7 @@ public:
         if (onMessage)
             onMessage(text);
     }
-    std::optional<QColor> chooseColour(const QColor& initial) override
+    std::optional<int> chooseColour(int initial) override
     {
         colourRequests.append(initial);
         auto answer = nextColour;
@@ -70,8 +75,8 @@ public:
 
     QStringList messages;
     std::function<void(const QString&)> onMessage;
-    QList<QColor> colourRequests;
-    std::optional<QColor> nextColour;
+    QList<int> colourRequests; // 0x00BBGGRR
+    std::optional<int> nextColour;
     int fileRequests = 0;
     std::optional<QString> nextFile;
 };
@@ -84,4 +89,64 @@ public:
     void play(const QString& path) override { played.append(path); }
     QStringList prepared;
     QStringList played;
+};
+
+// A timer engine that ticks only when the test says so.
+class FakeTimerEngine : public TimerEngine
+{
+public:
+    using TimerEngine::TimerEngine;
+    void start(int milliseconds) override
+    {
+        running = true;
+        interval = milliseconds;
+        ++starts;
+    }
+    void stop() override { running = false; }
+    // One expiry of the count, as the real timer would deliver it.
+    void fire()
+    {
+        if (running)
+            Q_EMIT timeout();
+    }
+
+    bool running = false;
+    int interval = 0;
+    int starts = 0;
+};
+
+// Makes fake engines and keeps them in the order they were made: for the game,
+// the question delay first, then the answer time-out.
+class FakeTimers : public TimerFactory
+{
+public:
+    TimerEngine* createEngine(QObject* parent) override
+    {
+        auto* engine = new FakeTimerEngine(parent);
+        engines.append(engine);
+        return engine;
+    }
+    FakeTimerEngine& engine(qsizetype index) { return *engines.at(index); }
+
+    QList<QPointer<FakeTimerEngine>> engines;
+};
+
+// A control's text as the rules see it.
+class FakeTextField : public TextField
+{
+public:
+    explicit FakeTextField(QString text = {})
+        : value(std::move(text))
+    {
+    }
+    QString text() const override { return value; }
+    void setText(const QString& text) override { value = text; }
+    QString value;
+};
+
+class FakeCheckOption : public CheckOption
+{
+public:
+    bool isChecked() const override { return checked; }
+    bool checked = true;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeServices.h"
-#include "app/MainWindow.h"
+#include "ui/window/MainWindow.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -39,9 +39,12 @@ public:
     MainWindow& start()
     {
         window = std::make_unique<MainWindow>(
-            folder(), MainWindowServices { &dialogs, &clock, &random, &sound });
+            folder(), MainWindowServices { &dialogs, &clock, &random, &sound, &timers });
         return *window;
     }
+    // The game's question delay and answer time-out running out.
+    FakeTimerEngine& questionDelay() { return timers.engine(0); }
+    FakeTimerEngine& answerTimeout() { return timers.engine(1); }
     // Closes the program as the player does; the settings are written.
     void stop() { window.reset(); }
 
@@ -50,5 +53,6 @@ public:
     FakeClock clock;
     FakeRandom random;
     FakeSoundPlayer sound;
+    FakeTimers timers;
     std::unique_ptr<MainWindow> window;
 };

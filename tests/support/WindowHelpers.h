@@ -1,6 +1,7 @@
 #pragma once
 
-#include "console/Transcript.h"
+#include "ChatText.h"
+#include "ui/chat/Transcript.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -55,12 +56,6 @@ inline QTextCharFormat formatAt(const Transcript& transcript, int line, int colu
     QTextCursor cursor(block);
     cursor.setPosition(block.position() + column + 1);
     return cursor.charFormat();
-}
-
-// A bot line's text after its timestamp.
-inline QString bot(const QString& text)
-{
-    return QStringLiteral(" <Lexiquester> ") + text;
 }
 
 inline QByteArray cp1251(const QString& text)
