@@ -7,7 +7,7 @@
 std::optional<int> WholeNumber::parse(const QString& text)
 {
     QStringView rest(text);
-    // Leading blanks are allowed, as in the original conversion routine; trailing ones are not.
+    // Leading blanks are allowed, as players and hand-edited files write them; trailing ones are not.
     while (!rest.isEmpty() && rest.front() == u' ')
         rest = rest.mid(1);
     bool negative = false;

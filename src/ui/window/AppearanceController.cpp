@@ -81,34 +81,35 @@ int AppearanceController::outputBackColour() const
     return Colour::fromQColor(m_panel.outputBackColourLabel->backColour());
 }
 
-void AppearanceController::chooseInputTextColour()
+void AppearanceController::chooseColourFor(void (AppearanceController::*apply)(int))
 {
     if (const auto colour = m_picker.pick())
-        setInputTextColour(*colour);
+        (this->*apply)(*colour);
+}
+
+void AppearanceController::chooseInputTextColour()
+{
+    chooseColourFor(&AppearanceController::setInputTextColour);
 }
 
 void AppearanceController::chooseInputBackColour()
 {
-    if (const auto colour = m_picker.pick())
-        setInputBackColour(*colour);
+    chooseColourFor(&AppearanceController::setInputBackColour);
 }
 
 void AppearanceController::chooseOutputBackColour()
 {
-    if (const auto colour = m_picker.pick())
-        setOutputBackColour(*colour);
+    chooseColourFor(&AppearanceController::setOutputBackColour);
 }
 
 void AppearanceController::chooseBotColour()
 {
-    if (const auto colour = m_picker.pick())
-        setBotColour(*colour);
+    chooseColourFor(&AppearanceController::setBotColour);
 }
 
 void AppearanceController::choosePlayerColour()
 {
-    if (const auto colour = m_picker.pick())
-        setPlayerColour(*colour);
+    chooseColourFor(&AppearanceController::setPlayerColour);
 }
 
 void AppearanceController::applyTextSize()

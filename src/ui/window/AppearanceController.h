@@ -54,6 +54,9 @@ public:
     int outputBackColour() const;
 
 private:
+    // The shared colour dialog; the colour chosen goes to all places of one setting.
+    void chooseColourFor(void (AppearanceController::*apply)(int));
+
     SettingsPanel& m_panel;
     Transcript& m_transcript;
     InputLine& m_inputLine;

@@ -172,7 +172,7 @@ bool WindowLayout::eventFilter(QObject* watched, QEvent* event)
     const int turn = wheel->angleDelta().y();
     if (turn == 0 && wheel->angleDelta().x() != 0)
         return false; // a sideways tilt is no wheel turn
-    // The wheel goes to the control that holds the focus, as on the original desktop:
+    // The wheel goes to the control that holds the focus, as the game expects:
     // the transcript scrolls itself, every other control passes the turn to the window.
     if (m_window.focusWidget() == &m_transcript) {
         if (watched == m_transcript.viewport())
