@@ -29,3 +29,8 @@ uninstall:
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Wall-clock figures with their budgets (not part of `make test`); fails when one is missed.
+.PHONY: bench
+bench: build
+	$(BUILD_DIR)/bench/lexiquester_bench

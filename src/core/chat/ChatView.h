@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QString;
 struct ChatLine;
 
@@ -14,4 +16,7 @@ public:
     virtual void appendLine(const ChatLine& line) = 0;
     // Unless the history is the window's active control, shows its end.
     virtual void followEnd() = 0;
+    // Calls shown once what has been written is first on screen; a history that is
+    // never drawn calls it at once.
+    virtual void callWhenShown(std::function<void()> shown) { shown(); }
 };

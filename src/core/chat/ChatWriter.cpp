@@ -17,7 +17,9 @@ ChatWriter::ChatWriter(ChatView& view, const Clock& clock, QObject* parent)
 
 QString ChatWriter::timestamp() const
 {
-    return u'[' + m_clock.timeOfDay().toString(QStringLiteral("hh:mm:ss")) + u']';
+    const QTime now = m_clock.timeOfDay();
+    const auto twoDigits = [](int value) { return QString::number(value).rightJustified(2, u'0'); };
+    return u'[' + twoDigits(now.hour()) + u':' + twoDigits(now.minute()) + u':' + twoDigits(now.second()) + u']';
 }
 
 ChatLine ChatWriter::botLine(const QString& text) const
@@ -81,4 +83,9 @@ void ChatWriter::writeQuestionBlock(const QString& header, const QString& wordLi
 void ChatWriter::followEnd()
 {
     m_view.followEnd();
+}
+
+void ChatWriter::callWhenShown(std::function<void()> shown)
+{
+    m_view.callWhenShown(std::move(shown));
 }
