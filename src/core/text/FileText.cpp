@@ -2,6 +2,38 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Windows-1251 as the platform's converter decodes it, one byte at a time (it is a
+// single-byte code page); Latin-1 where the platform has no such converter.
+const std::array<char16_t, 256>& cp1251Table()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t {};
+        QStringDecoder cp1251("windows-1251");
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = char(byte);
+            const QString decoded = cp1251.isValid() ? cp1251.decode(QByteArrayView(&c, 1)) : QString();
+            t[size_t(byte)] = decoded.size() == 1 ? decoded.at(0).unicode() : char16_t(byte);
+        }
+        return t;
+    }();
+    return table;
+}
+
+QChar* decodeCp1251(QByteArrayView bytes, QChar* out)
+{
+    const std::array<char16_t, 256>& table = cp1251Table();
+    for (const char c : bytes)
+        *out++ = QChar(table[uchar(c)]);
+    return out;
+}
+
+} // namespace
+
 QString FileText::decode(QByteArray bytes)
 {
     const qsizetype nul = bytes.indexOf('\0');
@@ -15,4 +47,19 @@ QString FileText::decode(QByteArray bytes)
     if (cp1251.isValid())
         return cp1251.decode(bytes);
     return QString::fromLatin1(bytes);
+}
+
+QByteArrayView FileText::textPart(QByteArrayView bytes)
+{
+    const qsizetype nul = bytes.indexOf('\0');
+    return nul >= 0 ? bytes.first(nul) : bytes;
+}
+
+QChar* FileText::decodeLine(QByteArrayView line, QChar* out)
+{
+    const auto firstHigh = std::find_if(line.begin(), line.end(), [](char c) { return uchar(c) >= 0x80; });
+    if (firstHigh == line.end() || !line.sliced(firstHigh - line.begin()).isValidUtf8())
+        return decodeCp1251(line, out);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    return utf8.appendToBuffer(out, line);
 }
