@@ -673,7 +673,9 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList only = app.arguments().mid(1);
-    const auto wanted = [&only](const char* name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
+    const auto wanted = [&only](const char* name) {
+        return (only.isEmpty() && qstrcmp(name, "restyle") != 0) || only.contains(QLatin1String(name));
+    };
 
     std::printf("Lexiquester bench: %d cores (%d online), Qt %s, offscreen window 800 × 450\n\n",
         QThread::idealThreadCount(), int(sysconf(_SC_NPROCESSORS_ONLN)), qVersion());
@@ -682,7 +684,7 @@ int main(int argc, char* argv[])
 
     if (wanted("memory"))
         measureTranscriptMemoryAndFlatness(folder);
-    if (wanted("window")) {
+    if (wanted("window") || wanted("all")) {
         Game game(folder);
         game.fillTo(100000);
         measureAnswers(game);
@@ -691,6 +693,12 @@ int main(int argc, char* argv[])
         measureKeyLatency(game);
         measureGameTimer(game);
         measureDictionaries(game, folder);
+    }
+    if (wanted("restyle")) {
+        Game game(folder);
+        game.fillTo(100000);
+        measureRestyle(game);
+        measureKeyLatency(game);
     }
     if (wanted("questions"))
         measureTenThousandQuestions(folder);

@@ -1,6 +1,7 @@
 #include "ui/chat/Transcript.h"
 
 #include "core/chat/ChatLine.h"
+#include "ui/chat/TranscriptLayout.h"
 #include "ui/platform/Colour.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -24,8 +25,12 @@ bool isBreak(QChar c)
 
 Transcript::Transcript(QWidget* parent)
     : QPlainTextEdit(parent)
-    , m_end(document())
 {
+    auto* doc = new QTextDocument(this);
+    m_layout = new TranscriptLayout(doc);
+    doc->setDocumentLayout(m_layout);
+    setDocument(doc);
+    m_end = QTextCursor(doc);
     setReadOnly(true);
     setUndoRedoEnabled(false);
     document()->setUndoRedoEnabled(false);
@@ -140,8 +145,14 @@ void Transcript::setTextFamily(const QString& family)
     applyFont(font);
 }
 
+bool Transcript::isRestyling() const
+{
+    return m_layout->isRestyling();
+}
+
 void Transcript::applyFont(const QFont& font)
 {
+    m_layout->setFirstVisibleLine(firstVisibleBlock().blockNumber());
     setFont(font);
     // After a font change the view keeps its old scroll range while all lines still
     // fit; announcing the new document size brings the range up to date.

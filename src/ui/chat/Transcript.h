@@ -6,6 +6,8 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+class TranscriptLayout;
+
 #include <functional>
 #include <vector>
 
@@ -32,6 +34,9 @@ public:
     // Text size and face of the whole transcript, old and new lines alike.
     void setTextPointSize(int points);
     void setTextFamily(const QString& family);
+    // A restyle reaches the lines out of view in slices, between events; true until
+    // the last is done.
+    bool isRestyling() const;
     void setBackgroundColour(const QColor& colour);
     QColor backgroundColour() const;
 
@@ -44,6 +49,7 @@ private:
     void refreshScrollRange();
     const QTextCharFormat& nameFormat(const QColor& colour);
 
+    TranscriptLayout* m_layout;
     QTextCursor m_end;
     QString m_lastLine;
     QTextCharFormat m_plain;
