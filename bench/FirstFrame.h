@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 // Ends the program as soon as the window's first frame has been painted and
@@ -15,8 +16,9 @@
 class FirstFrame : public QObject
 {
 public:
-    explicit FirstFrame(QWidget& window)
+    explicit FirstFrame(QWidget& window, std::function<void()> reached = {})
         : QObject(&window)
+        , m_reached(std::move(reached))
     {
         window.installEventFilter(this);
     }
@@ -27,7 +29,9 @@ protected:
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
             // Runs once the paint in progress, the children's and the flush are done.
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, [this] {
+                if (m_reached)
+                    m_reached();
                 std::fputs("frame\n", stdout);
                 std::fflush(stdout);
                 _exit(0);
@@ -37,5 +41,6 @@ protected:
     }
 
 private:
+    std::function<void()> m_reached;
     bool m_seen = false;
 };

@@ -269,8 +269,8 @@ void measureTranscriptMemoryAndFlatness(const Folder& folder)
         QStringLiteral("%1 at 1k, %2 at 300k; 300k ÷ 1k = %3")
             .arg(ms(at1k, 3), ms(at300k, 3), QString::number(at300k / at1k, 'f', 2)),
         QStringLiteral("< 0.1 ms, 300k ÷ 1k ≤ 1.2"), at1k < 0.1 && at300k < 0.1 && at300k / at1k <= 1.2);
-    report(QStringLiteral("memory per transcript line at 300k lines"), QStringLiteral("%1 B").arg(perLine, 0, 'f', 0),
-        QStringLiteral("≤ 1 KB"), perLine <= 1024);
+    report(QStringLiteral("memory per transcript line at 300k lines"),
+        QStringLiteral("%1 B").arg(perLine, 0, 'f', 0), QStringLiteral("≤ 1 KB"), perLine <= 1024);
 }
 
 void measureAnswers(Game& game)
@@ -295,7 +295,8 @@ void measureAnswers(Game& game)
     const double p50 = median(costs);
     const double p99 = percentile(costs, 99);
     report(QStringLiteral("Enter on a correct answer → score line written, 100,000-line transcript"),
-        QStringLiteral("median %1, p99 %2%3").arg(ms(p50, 3), ms(p99, 2), scoreWritten ? "" : " (NO SCORE LINE)"),
+        QStringLiteral("median %1, p99 %2%3")
+            .arg(ms(p50, 3), ms(p99, 2), scoreWritten ? "" : " (NO SCORE LINE)"),
         QStringLiteral("median < 0.5 ms"), p50 < 0.5 && scoreWritten);
 }
 
@@ -336,8 +337,8 @@ void measureLineWithRepaint(Game& game)
     delete counter;
     const double p50 = median(costs);
     report(QStringLiteral("one appended line with its repaint, 100,000 lines"),
-        QStringLiteral("median %1 (%2 of 300 painted)").arg(ms(p50, 2)).arg(painted), QStringLiteral("< 3 ms"),
-        p50 < 3 && painted == 300);
+        QStringLiteral("median %1 (%2 of 300 painted)").arg(ms(p50, 2)).arg(painted),
+        QStringLiteral("< 3 ms"), p50 < 3 && painted == 300);
 }
 
 void measureRestyle(Game& game)
@@ -360,7 +361,8 @@ void measureRestyle(Game& game)
     const double size = median(sizes);
     const double face = median(faces);
     report(QStringLiteral("text size / font change on 100,000 lines, until the event loop is idle"),
-        QStringLiteral("%1 / %2").arg(ms(size, 1), ms(face, 1)), QStringLiteral("< 100 ms"), size < 100 && face < 100);
+        QStringLiteral("%1 / %2").arg(ms(size, 1), ms(face, 1)), QStringLiteral("< 100 ms"),
+        size < 100 && face < 100);
 }
 
 // Key presses arrive from outside the GUI thread, as the window system's input does,
@@ -439,7 +441,8 @@ void measureKeyLatency(Game& game)
     const std::vector<double> waits = watch->waits;
     delete watch;
     const double p99 = percentile(waits, 99);
-    report(QStringLiteral("key press → input line gets it, 100k lines, a line every 100 ms, a size change every second"),
+    report(QStringLiteral(
+               "key press → input line gets it, 100k lines, a line every 100 ms, a size change every second"),
         QStringLiteral("p99 %1, max %2 (%3 keys)").arg(ms(p99, 1), ms(maximum(waits), 1)).arg(waits.size()),
         QStringLiteral("p99 < 16 ms"), p99 < 16);
 }
@@ -478,8 +481,9 @@ double iconvMs(const QString& path)
     iconv.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    iconv.start(QStringLiteral("iconv"), { QStringLiteral("-f"), QStringLiteral("CP1251"), QStringLiteral("-t"),
-                                             QStringLiteral("UTF-8"), path });
+    iconv.start(QStringLiteral("iconv"),
+        { QStringLiteral("-f"), QStringLiteral("CP1251"), QStringLiteral("-t"), QStringLiteral("UTF-8"),
+            path });
     iconv.waitForFinished(-1);
     return msSince(timer);
 }
@@ -504,12 +508,15 @@ void measureDictionaries(Game& game, const Folder& folder)
     const double load100k = median(loads100k);
     const double iconv = median(iconvs);
     const bool loaded = game.window->dictionary().dictionarySize() == 100000;
-    report(QStringLiteral("1,000,000-entry Windows-1251 dictionary load ÷ iconv -f CP1251 -t UTF-8 of the same file"),
+    report(QStringLiteral(
+               "1,000,000-entry Windows-1251 dictionary load ÷ iconv -f CP1251 -t UTF-8 of the same file"),
         QStringLiteral("%1 (%2 vs %3)%4")
-            .arg(QString::number(load1m / iconv, 'f', 2), ms(load1m, 0), ms(iconv, 0), loaded ? "" : " (NOT LOADED)"),
+            .arg(QString::number(load1m / iconv, 'f', 2), ms(load1m, 0), ms(iconv, 0),
+                loaded ? "" : " (NOT LOADED)"),
         QStringLiteral("≤ 1.2"), load1m / iconv <= 1.2 && loaded);
     report(QStringLiteral("the same, 1M ÷ 100k entries"),
-        QStringLiteral("%1 (%2 vs %3)").arg(QString::number(load1m / load100k, 'f', 2), ms(load1m, 0), ms(load100k, 1)),
+        QStringLiteral("%1 (%2 vs %3)")
+            .arg(QString::number(load1m / load100k, 'f', 2), ms(load1m, 0), ms(load100k, 1)),
         QStringLiteral("≤ 10.5"), load1m / load100k <= 10.5);
 
     // The question that takes the last entry of a pass reads the file again.
@@ -530,8 +537,8 @@ void measureDictionaries(Game& game, const Folder& folder)
     runUntilIdle();
     const double refill = median(refills);
     report(QStringLiteral("the question that empties the queue at 1M entries (refill)"),
-        QStringLiteral("%1%2").arg(ms(refill, 1), refilled ? "" : " (NOT REFILLED)"), QStringLiteral("< 100 ms"),
-        refill < 100 && refilled);
+        QStringLiteral("%1%2").arg(ms(refill, 1), refilled ? "" : " (NOT REFILLED)"),
+        QStringLiteral("< 100 ms"), refill < 100 && refilled);
 }
 
 void measureTenThousandQuestions(const Folder& folder)
@@ -594,7 +601,8 @@ StartUp measureStartUps(const Folder& folder, const QProcessEnvironment& environ
     std::vector<double> games;
     std::vector<double> bares;
     for (int i = 0; i < 9; ++i) {
-        games.push_back(startUpMs(dir + QStringLiteral("/bench_start_game"), { folder.folder() }, environment));
+        games.push_back(
+            startUpMs(dir + QStringLiteral("/bench_start_game"), { folder.folder() }, environment));
         bares.push_back(startUpMs(dir + QStringLiteral("/bench_start_bare"), {}, environment));
     }
     // The first pair warms the caches.
@@ -612,8 +620,9 @@ public:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return;
-        m_process.start(xvfb, { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                                  QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24") });
+        m_process.start(xvfb,
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24") });
         QElapsedTimer timer;
         timer.start();
         while (!m_process.canReadLine() && timer.elapsed() < 10000)
@@ -658,7 +667,8 @@ void measureStartUp(const Folder& folder, const QString& runtimeDir)
     const StartUp xvfb = measureStartUps(folder, environment);
     const double xvfbRatio = xvfb.game / xvfb.bare;
     report(QStringLiteral("start-up to the window's map ÷ a bare Qt Widgets window, Xvfb"),
-        QStringLiteral("%1 (%2 vs %3)").arg(QString::number(xvfbRatio, 'f', 2), ms(xvfb.game, 1), ms(xvfb.bare, 1)),
+        QStringLiteral("%1 (%2 vs %3)")
+            .arg(QString::number(xvfbRatio, 'f', 2), ms(xvfb.game, 1), ms(xvfb.bare, 1)),
         QStringLiteral("≤ 1.7"), xvfb.game > 0 && xvfb.bare > 0 && xvfbRatio <= 1.7);
 }
 

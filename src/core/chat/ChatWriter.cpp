@@ -19,7 +19,8 @@ QString ChatWriter::timestamp() const
 {
     const QTime now = m_clock.timeOfDay();
     const auto twoDigits = [](int value) { return QString::number(value).rightJustified(2, u'0'); };
-    return u'[' + twoDigits(now.hour()) + u':' + twoDigits(now.minute()) + u':' + twoDigits(now.second()) + u']';
+    return u'[' + twoDigits(now.hour()) + u':' + twoDigits(now.minute()) + u':' + twoDigits(now.second())
+        + u']';
 }
 
 ChatLine ChatWriter::botLine(const QString& text) const

@@ -59,7 +59,8 @@ DictionaryText DictionaryFile::decode(const QByteArray& bytes)
     QString decoded(size, Qt::Uninitialized);
     QChar* const base = decoded.data();
     QChar* out = base;
-    spans.reserve(size_t(std::max(std::count(data, data + size, '\n'), std::count(data, data + size, '\r'))) + 1);
+    spans.reserve(
+        size_t(std::max(std::count(data, data + size, '\n'), std::count(data, data + size, '\r'))) + 1);
     qsizetype begin = 0;
     const auto addLine = [&](qsizetype end) {
         const qsizetype start = out - base;
@@ -84,7 +85,9 @@ DictionaryText DictionaryFile::decode(const QByteArray& bytes)
 QByteArray DictionaryFile::readBytes(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(native.constData(), &info) == 0 && isRefused(info.st_mode))
         cannotOpen(path, kindOf(info.st_mode));
     // Opened without blocking, so that a file replaced by a FIFO meanwhile cannot hang
