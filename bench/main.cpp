@@ -533,12 +533,30 @@ void measureDictionaries(Game& game, const Folder& folder)
         refilled = refilled && queue.count() == 1000000;
         runUntilIdle();
     }
+    // The same when the player has edited the file during the pass: read and decoded anew.
+    std::vector<double> rereads;
+    for (int i = 0; i < 3; ++i) {
+        QFile file(folder.path(QStringLiteral("dic/words1m")));
+        file.open(QIODevice::Append);
+        file.write(QByteArray("added") + QByteArray::number(i) + "\r\n");
+        file.close();
+        WordQueue& queue = game.window->dictionary().wordQueue();
+        while (queue.count() > 1)
+            queue.removeAt(queue.count() - 1);
+        timer.start();
+        game.window->Timer1Timer();
+        rereads.push_back(msSince(timer));
+        refilled = refilled && queue.count() == 1000001 + i;
+        runUntilIdle();
+    }
     game.type(QStringLiteral("!пауза"));
     runUntilIdle();
     const double refill = median(refills);
-    report(QStringLiteral("the question that empties the queue at 1M entries (refill)"),
-        QStringLiteral("%1%2").arg(ms(refill, 1), refilled ? "" : " (NOT REFILLED)"),
-        QStringLiteral("< 100 ms"), refill < 100 && refilled);
+    const double reread = median(rereads);
+    report(
+        QStringLiteral("the question that empties the queue at 1M entries (refill): file unchanged; edited"),
+        QStringLiteral("%1; %2%3").arg(ms(refill, 1), ms(reread, 1), refilled ? "" : " (NOT REFILLED)"),
+        QStringLiteral("< 100 ms"), refill < 100 && reread < 100 && refilled);
 }
 
 void measureTenThousandQuestions(const Folder& folder)
