@@ -702,7 +702,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList only = app.arguments().mid(1);
     const auto wanted = [&only](const char* name) {
-        return (only.isEmpty() && qstrcmp(name, "restyle") != 0) || only.contains(QLatin1String(name));
+        return (only.isEmpty() && qstrcmp(name, "restyle") != 0 && qstrcmp(name, "lines") != 0)
+            || only.contains(QLatin1String(name));
     };
 
     std::printf("Lexiquester bench: %d cores (%d online), Qt %s, offscreen window 800 × 450\n\n",
@@ -721,6 +722,12 @@ int main(int argc, char* argv[])
         measureKeyLatency(game);
         measureGameTimer(game);
         measureDictionaries(game, folder);
+    }
+    if (wanted("lines")) {
+        Game game(folder);
+        const int lines = qEnvironmentVariableIntValue("LEXIQUESTER_BENCH_LINES");
+        game.fillTo(lines > 0 ? lines : 1000);
+        std::printf("bot line at %d: %.3f ms\n", game.transcript().lineCount(), botLineCost(game, 20000));
     }
     if (wanted("restyle")) {
         Game game(folder);

@@ -107,7 +107,21 @@ void Transcript::followEnd()
     // still be the one computed for the old lines.
     refreshScrollRange();
     QScrollBar* bar = verticalScrollBar();
+    if (bar->value() == bar->maximum())
+        return;
+    if (!m_scrolledSincePaint) {
+        // The first scroll since the view was painted moves the pixels already there,
+        // so that the paint draws only the new strip.
+        bar->setValue(bar->maximum());
+        m_scrolledSincePaint = true;
+        return;
+    }
+    // Moving them again before they were painted would copy the whole view once per
+    // line; the view is drawn afresh at the next paint instead.
+    QWidget* view = viewport();
+    view->setUpdatesEnabled(false);
     bar->setValue(bar->maximum());
+    view->setUpdatesEnabled(true);
 }
 
 void Transcript::refreshScrollRange()
@@ -124,6 +138,7 @@ void Transcript::callWhenShown(std::function<void()> shown)
 void Transcript::paintEvent(QPaintEvent* event)
 {
     QPlainTextEdit::paintEvent(event);
+    m_scrolledSincePaint = false;
     if (m_whenShown.empty())
         return;
     const std::vector<std::function<void()>> shown = std::exchange(m_whenShown, {});

@@ -56,5 +56,6 @@ private:
     QTextCharFormat m_stamp;
     QTextCharFormat m_name;
     int m_lineCount = 0;
+    bool m_scrolledSincePaint = false;
     std::vector<std::function<void()>> m_whenShown;
 };

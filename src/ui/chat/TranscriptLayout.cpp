@@ -24,6 +24,16 @@ void TranscriptLayout::documentChanged(int from, int charsRemoved, int charsAdde
 {
     QTextDocument* doc = document();
     const int blocks = doc->blockCount();
+    const int knownBlocks = std::exchange(m_blocks, blocks);
+    if (blocks == knownBlocks + 1 && charsRemoved == 0 && charsAdded > 1 && blocks >= 2) {
+        // A line appended: the break after the line before it and the new line. The line
+        // before keeps its text and so its layout; only the new one is laid out.
+        const QTextBlock before = doc->lastBlock().previous();
+        if (from == before.position() + before.length() - 1) {
+            QPlainTextDocumentLayout::documentChanged(from + 1, 0, charsAdded - 1);
+            return;
+        }
+    }
     // A restyle announces the whole text as changed, nothing removed.
     const bool wholeText = from == 0 && charsRemoved == 0 && charsAdded >= doc->characterCount();
     if (!wholeText || blocks <= 2 * AroundView + SliceLines) {

@@ -33,6 +33,7 @@ private:
     void clearNextSlice();
 
     int m_firstVisible = 0;
+    int m_blocks = 1;
     std::vector<Range> m_pending;
     QTimer m_slices;
 };
