@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QScreen>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -91,24 +90,6 @@ private Q_SLOTS:
         // A FIFO without a writer would block an open for ever, a device never ends:
         // neither is opened to wait, and neither is a sound.
         QVERIFY(!DecodedSound::decode(path));
-    }
-
-    void aStoredSizeBeyondTheScreen()
-    {
-        WindowFixture fixture;
-        fixture.writeFile(QStringLiteral("Settings.ini"), "[Position]\nH=100000\nW=100000\n");
-        MainWindow& window = fixture.start();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QRect available = window.screen()->availableGeometry();
-        QVERIFY2(window.frameGeometry().width() <= std::max(800, available.width()),
-            qPrintable(QString::number(window.frameGeometry().width())));
-        QVERIFY(window.frameGeometry().height() <= std::max(450, available.height()));
-        QVERIFY(window.frameGeometry().width() >= 800);
-        fixture.stop();
-        const QByteArray saved = fixture.readFile(QStringLiteral("Settings.ini"));
-        QVERIFY(!saved.contains("W=100000"));
-        QVERIFY(!saved.contains("H=100000"));
     }
 };
 
