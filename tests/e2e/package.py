@@ -1,6 +1,7 @@
 """Checks a built Debian package of the game: unpacks it (dpkg-deb -x), looks at every file a player's
 system gets from it, runs the validators that are installed (lintian, desktop-file-validate,
-appstreamcli) and starts the unpacked program under Xvfb with a private home, sees its window and
+appstreamcli) and starts the unpacked program under Xvfb with a private home and XDG folders, as a
+player who cannot write into the program's folder (nobody, when run as root), sees its window and
 closes it as the window's close button does.
 
 Usage: package.py DEB [SHIPPED_DICTIONARY]
@@ -120,6 +121,7 @@ def close_window(display_name, window):
 
 work = tempfile.mkdtemp(prefix="lexiquester-package-")
 root = os.path.join(work, "root")
+read_only = [os.path.join(root, "usr/games"), os.path.join(root, "usr/share/lexiquester")]
 processes = []
 try:
     # The package's own record: name, section, and the libraries dpkg-shlibdeps found in the binary.
@@ -224,16 +226,30 @@ try:
                                 capture_output=True, text=True)
         check(result.returncode == 0, "appstreamcli accepts the metainfo " + result.stdout)
 
-    # The program from the unpacked package, with a home and XDG folders of its own.
+    # The program from the unpacked package, with a home and XDG folders of its own, run as a player
+    # who may not write into the program's folder (as after installing the package): as root, it runs
+    # as nobody.
     home = os.path.join(work, "home")
     runtime = os.path.join(work, "runtime")
     os.makedirs(home)
     os.makedirs(runtime, mode=0o700)
+    player = []
+    if os.geteuid() == 0 and shutil.which("setpriv"):
+        os.chmod(work, 0o755)
+        for folder in (home, runtime):
+            os.chown(folder, 65534, 65534)
+        player = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+    elif os.geteuid() == 0:
+        print("note: setpriv is missing: the program runs as root, so its folder is writable")
+    else:
+        # Unpacked by this user, the folders are this user's: made read-only as installed ones are.
+        for folder in read_only:
+            os.chmod(folder, 0o555)
     display = start_display(processes, "1024x768x24")
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=home, XDG_RUNTIME_DIR=runtime,
                XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_STATE_HOME=os.path.join(home, ".local/state"))
-    game = subprocess.Popen([program], cwd=home, env=env, stdin=subprocess.DEVNULL,
+    game = subprocess.Popen(player + [program], cwd=home, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     processes.append(game)
 
@@ -242,27 +258,31 @@ try:
                              capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else 0
 
-    # A message (a dictionary it cannot open, say) is a box named "Lexiquester" in front of the
-    # window; it is closed so that the window shows.
-    messages = 0
-    window = 0
-    for _ in range(5):
-        shown = wait_for(lambda: visible("^Lexiquester v\\.") or visible("^Lexiquester$"), timeout=15)
-        if not shown or visible("^Lexiquester v\\."):
-            window = shown
-            break
-        messages += 1
-        close_window(display, shown)
-        wait_for(lambda: visible("^Lexiquester$") != shown)
-    if messages:
-        print(f"note: the program showed {messages} message box(es) before its window")
+    def settle(done, when):
+        """Waits for done(), closing the message boxes (named "Lexiquester") that come first, such as
+        one about a dictionary the program cannot open; returns what done() returned."""
+        for closed in range(6):
+            value = wait_for(lambda: done() or visible("^Lexiquester$"), timeout=15)
+            if done() or not value or closed == 5:
+                if closed:
+                    print(f"note: the program showed {closed} message box(es) {when}")
+                return done()
+            box = visible("^Lexiquester$")
+            close_window(display, box)
+            wait_for(lambda: visible("^Lexiquester$") != box)
+        return done()
+
+    window = settle(lambda: visible("^Lexiquester v\\."), "before its window")
     check(bool(window), "the program from the package opens its window \"Lexiquester v.…\"")
     if window:
         close_window(display, window)
-        check(wait_for(lambda: game.poll() is not None) and game.returncode == 0,
+        check(settle(lambda: game.poll() is not None, "on closing") and game.returncode == 0,
               "closing the window ends the program cleanly")
 finally:
     stop_all(processes)
+    for folder in read_only:
+        if os.path.isdir(folder):
+            os.chmod(folder, 0o755)
     shutil.rmtree(work, ignore_errors=True)
 
 finish("package test")
