@@ -60,3 +60,17 @@ test-asan: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(STRICT_DIR) $(ASAN_DIR)
+
+# The Debian package, built in a folder of its own with the system's layout (prefix /usr) and
+# Debian's hardening flags; `make package` writes build/package/lexiquester_VERSION_ARCH.deb and its
+# -dbgsym .ddeb.
+PACKAGE_DIR ?= $(BUILD_DIR)/package
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+.PHONY: package
+package: deps
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	      -DLEXIQUESTER_SYSTEM_LAYOUT=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+	      -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
+	      -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)"
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target lexiquester lexiquester_data
+	cd $(PACKAGE_DIR) && cpack -G DEB
