@@ -22,8 +22,15 @@ run: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target lexiquester
 	cd $(BUILD_DIR) && ./lexiquester
 
+# Each build folder gives its test run a session runtime folder of its own: the accessibility bus
+# the end-to-end test starts lives there, so test runs of other build folders at the same time
+# (another checkout, make test beside make test-asan) do not meet on one bus.
+runtime_dir = mkdir -p $(abspath $(1))/runtime && chmod 700 $(abspath $(1))/runtime
+
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(call runtime_dir,$(BUILD_DIR))
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(abspath $(BUILD_DIR))/runtime \
+		ctest --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(BUILD_DIR)
@@ -49,13 +56,14 @@ strict: deps
 # RelWithDebInfo rather than Debug: the suite holds timing tests, which an unoptimised
 # instrumented build misses. Leak reports need no suppressions: neither Qt (offscreen and xcb),
 # fontconfig, D-Bus nor PulseAudio reports a leak at exit here.
-ASAN_ENV = QT_QPA_PLATFORM=offscreen \
+ASAN_ENV = QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(abspath $(ASAN_DIR))/runtime \
 	ASAN_OPTIONS=detect_leaks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXIQUESTER_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
+	$(call runtime_dir,$(ASAN_DIR))
 	cd $(ASAN_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 clean:
