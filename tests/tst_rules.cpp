@@ -232,10 +232,6 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QEXPECT_FAIL("Windows-1251 letter last",
-            "the UTF-8 check is stateful and takes a sequence cut by the end of the file for one still to "
-            "come",
-            Continue);
         QCOMPARE(FileText::decode(bytes), text);
     }
 };

@@ -4,9 +4,9 @@
 #include "core/dictionary/DictionaryController.h"
 #include "core/dictionary/DictionaryEntry.h"
 #include "core/game/SecondsText.h"
+#include "core/platform/CheckOption.h"
 #include "core/platform/Clock.h"
 #include "core/platform/HandlerGuard.h"
-#include "core/platform/CheckOption.h"
 #include "core/platform/RandomSource.h"
 #include "core/platform/TextField.h"
 #include "core/platform/TimerFactory.h"
@@ -244,9 +244,9 @@ void GameController::askQuestion()
         QString wordLine = QString(30, u' ') + entry.word;
         if (!m_fields.capitals.isChecked())
             wordLine = TextRules::lower(wordLine);
-        m_chat.writeQuestionBlock(QStringLiteral("Слово № ") + QString::number(position) + QStringLiteral(" из ")
-                + QString::number(m_dictionary.dictionarySize()) + QStringLiteral(".     (Букв: ")
-                + QString::number(entry.word.size()) + u')',
+        m_chat.writeQuestionBlock(QStringLiteral("Слово № ") + QString::number(position)
+                + QStringLiteral(" из ") + QString::number(m_dictionary.dictionarySize())
+                + QStringLiteral(".     (Букв: ") + QString::number(entry.word.size()) + u')',
             wordLine);
         m_chat.followEnd();
         m_session.questionStart = m_clock.monotonicMs();
