@@ -30,8 +30,10 @@ public:
         QObject::connect(&game, &GameController::inputConsumed, [this] { input.clear(); });
         QObject::connect(&game, &GameController::cueRequested, &sounds, &SoundCues::playSlot);
         QObject::connect(&game, &GameController::quitRequested, [this] { ++quitRequests; });
-        QObject::connect(&game.questionDelayTimer(), &GameTimer::expired, &game, &GameController::askQuestion);
-        QObject::connect(&game.answerTimeoutTimer(), &GameTimer::expired, &game, &GameController::askQuestion);
+        QObject::connect(
+            &game.questionDelayTimer(), &GameTimer::expired, &game, &GameController::askQuestion);
+        QObject::connect(
+            &game.answerTimeoutTimer(), &GameTimer::expired, &game, &GameController::askQuestion);
     }
 
     QString folder() const { return dir.path() + u'/'; }
@@ -82,6 +84,7 @@ public:
 
     ChatWriter chat { view, clock };
     DictionaryController dictionary { folder(), dictionaryName, dialogs, chat };
-    GameController game { chat, { delayFrom, delayTo, timeout, capitals }, dictionary, clock, random, timers };
+    GameController game { chat, { delayFrom, delayTo, timeout, capitals }, dictionary, clock, random,
+        timers };
     SoundCues sounds { sound, dialogs };
 };
