@@ -22,10 +22,10 @@
 class GameFixture
 {
 public:
-    explicit GameFixture(const QByteArray& dictionary = QByteArray("кот*cat\nпёс\n*note\n"))
+    explicit GameFixture(const QByteArray& words = QByteArray("кот*cat\nпёс\n*note\n"))
     {
         QDir(dir.path()).mkpath(QStringLiteral("dic"));
-        writeFile(QStringLiteral("dic/dict"), dictionary);
+        writeFile(QStringLiteral("dic/dict"), words);
         QObject::connect(&chat, &ChatWriter::inputConsumed, [this] { input.clear(); });
         QObject::connect(&game, &GameController::inputConsumed, [this] { input.clear(); });
         QObject::connect(&game, &GameController::cueRequested, &sounds, &SoundCues::playSlot);
