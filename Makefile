@@ -82,3 +82,13 @@ package: deps
 	      -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)"
 	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target lexiquester lexiquester_data
 	cd $(PACKAGE_DIR) && cpack -G DEB
+
+# Fuzzing with clang's libFuzzer: each target of tests/fuzz runs FUZZ_SECONDS from the checked-in
+# corpus; what breaks one is kept under build-fuzz/fuzz-findings/. make test replays the corpus.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXIQUESTER_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_settings fuzz_dictionary fuzz_worddelete fuzz_submitline
+	scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
