@@ -8,9 +8,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-from harness import check, finish, start_display, stop_all, wait_for
+from harness import check, finish, private_folder, start_display, stop_all, title_regex, wait_for
 
 BUILD, SOURCE = sys.argv[1], sys.argv[2]
 
@@ -54,7 +53,12 @@ try:
     command = [word for word in shlex.split(desktop["Exec"]) if not word.startswith("%")]
     display = start_display(processes, "1024x768x24")
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
-               HOME=work, XDG_RUNTIME_DIR=work)
+               HOME=work, XDG_RUNTIME_DIR=private_folder(os.path.join(work, "runtime")))
+    # Nothing of the caller's desktop: neither its session bus nor its accessibility bus.
+    for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    # A keyboard that types the Cyrillic command as well as "?".
+    subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env, check=True)
     game = subprocess.Popen(command, cwd=desktop.get("Path", work), env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     processes.append(game)
@@ -62,17 +66,17 @@ try:
     def xdo(*args):
         return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.strip()
 
-    window = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "Lexiquester v.0.0.7"))
+    pid = str(game.pid)
+    window = wait_for(lambda: xdo("search", "--all", "--onlyvisible", "--pid", pid,
+                                        "--name", title_regex()), 20)
     check(bool(window), "the installed program opens its window")
     if window:
         xdo("windowfocus", "--sync", window.split()[0])
         xdo("type", "--delay", "20", "?")
         xdo("key", "Return")
-        time.sleep(0.3)
-        subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env)
         xdo("type", "--delay", "20", "!выход")
         xdo("key", "Return")
-        check(wait_for(lambda: game.poll() is not None) and game.returncode == 0, "\"!выход\" ends it")
+        check(wait_for(lambda: game.poll() is not None, 20) and game.returncode == 0, "\"!выход\" ends it")
         check(os.path.isfile(os.path.join(folder, "Settings.ini")), "it keeps Settings.ini beside itself")
 
     # Uninstalling removes what was installed and keeps the player's settings.
