@@ -10,9 +10,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-from harness import check, finish, start_display, stop_all, wait_for
+from harness import check, finish, private_folder, start_display, stop_all, title_regex, wait_for
 
 BUILD, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 
@@ -80,10 +79,14 @@ try:
 
     # Start it as the desktop would: the Exec line, its field codes dropped.
     display = start_display(processes, "1024x768x24")
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=home, XDG_RUNTIME_DIR=runtime,
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=home,
+               XDG_RUNTIME_DIR=private_folder(os.path.join(work, "runtime")),
                PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ.get("PATH", ""))
+    # Nothing of the caller's desktop: neither its session bus nor its accessibility bus.
+    for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    # A keyboard that types the Cyrillic command as well as "?".
+    subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env, check=True)
 
     def xdo(*args):
         return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.strip()
@@ -92,7 +95,9 @@ try:
         game = subprocess.Popen(argv, cwd=work, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         processes.append(game)
-        return game, wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^Lexiquester v\\."))
+        pid = str(game.pid)
+        return game, wait_for(lambda: xdo("search", "--all", "--onlyvisible", "--pid", pid,
+                                          "--name", title_regex()), 20)
 
     game, window = start([word for word in shlex.split(desktop["Exec"]) if not word.startswith("%")])
     check(bool(window), "the installed program opens its window")
@@ -100,11 +105,9 @@ try:
         xdo("windowfocus", "--sync", window.split()[0])
         xdo("type", "--delay", "20", "?")
         xdo("key", "Return")
-        time.sleep(0.3)
-        subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env)
         xdo("type", "--delay", "20", "!выход")
         xdo("key", "Return")
-        check(wait_for(lambda: game.poll() is not None) and game.returncode == 0, "\"!выход\" ends it")
+        check(wait_for(lambda: game.poll() is not None, 20) and game.returncode == 0, "\"!выход\" ends it")
         check(os.path.isfile(os.path.join(folder, "Settings.ini")), "it keeps Settings.ini beside itself")
 
     # Started by its command on PATH, the link, it finds its folder: no message box about a missing

@@ -9,12 +9,12 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import wave
 
-import pyatspi
+import pyatspi  # reaches the bus at its first call, after this script has set the bus up
 
-from harness import check, finish, start_display, stop_all, wait_for
+from harness import (check, failures, finish, is_title, private_folder, show_log, start_display,
+                     start_session_bus, stop_all, title_regex, wait_for)
 
 PROGRAM, DICTIONARY = sys.argv[1], sys.argv[2]
 SCREENSHOT = sys.argv[3] if len(sys.argv) > 3 else None
@@ -29,15 +29,15 @@ def start(args, **kwargs):
 
 
 work = tempfile.mkdtemp(prefix="lexiquester-e2e-")
-home = os.path.join(work, "home")
-runtime = os.path.join(work, "runtime")
-for folder in (home, runtime):
-    os.makedirs(folder, mode=0o700)
+home = private_folder(os.path.join(work, "home"))
+runtime = private_folder(os.path.join(work, "runtime"))
 env = dict(os.environ)
 env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
            XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", NO_AT_BRIDGE="0")
-env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
+# Nothing of the caller's desktop: neither its session bus, its accessibility bus nor its plugin folder.
+for name in ("QT_QPA_PLATFORM_PLUGIN_PATH", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY"):
+    env.pop(name, None)
 
 # The program folder: the built program and a small dictionary, nothing else.
 game = os.path.join(work, "game")
@@ -46,9 +46,14 @@ shutil.copy2(PROGRAM, os.path.join(game, "lexiquester"))
 shutil.copy2(DICTIONARY, os.path.join(game, "dic", "dict"))
 settings_path = os.path.join(game, "Settings.ini")
 
-# A display, a keyboard that types Cyrillic, and a sound server with a sink but no hardware.
+# A display, a keyboard that types Cyrillic, a session bus of this run's own (which this
+# script reads the accessibility tree through too), and a sound server with a sink but no hardware.
 env["DISPLAY"] = start_display(processes)
 subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env, check=True)
+bus_log = open(os.path.join(work, "bus.log"), "w")
+env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env, bus_log)
+os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
 
 have_pulse = shutil.which("pulseaudio") and shutil.which("pactl")
 if have_pulse:
@@ -68,9 +73,10 @@ def sink_inputs():
 
 
 def find(node, role, name=None):
-    """The first accessible below node with the role (and the name)."""
+    """The first accessible below node with the role (and the name, or a name that name accepts)."""
     try:
-        if node.getRole() == role and (name is None or node.name == name):
+        named = name is None or (name(node.name) if callable(name) else node.name == name)
+        if node.getRole() == role and named:
             return node
         for child in node:
             if child is not None:
@@ -93,17 +99,23 @@ def dump(node, depth=0):
 
 
 class Game:
+    starts = 0
+
     def __init__(self):
-        self.process = start([os.path.join(game, "lexiquester")], cwd=work, env=env,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.window = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "Lexiquester v.0.0.7"), 20)
+        Game.starts += 1
+        with open(os.path.join(work, f"lexiquester-{Game.starts}.log"), "w") as log:
+            self.process = start([os.path.join(game, "lexiquester")], cwd=work, env=env,
+                                 stdout=log, stderr=subprocess.STDOUT)
+        pid = str(self.process.pid)
+        self.window = wait_for(lambda: xdo("search", "--all", "--onlyvisible", "--pid", pid,
+                                             "--name", title_regex()), 20)
         self.window = self.window.split()[0] if self.window else None
-        check(bool(self.window), "the window opens")
-        xdo("windowfocus", "--sync", self.window)
+        if check(bool(self.window), "the window opens"):
+            xdo("windowfocus", "--sync", self.window)
         self.app = wait_for(self._application, 20)
         check(self.app is not None, "the program is on the accessibility bus")
-        self.frame = find(self.app, pyatspi.ROLE_FRAME, "Lexiquester v.0.0.7") or \
-            find(self.app, pyatspi.ROLE_WINDOW, "Lexiquester v.0.0.7")
+        self.frame = find(self.app, pyatspi.ROLE_FRAME, is_title) or \
+            find(self.app, pyatspi.ROLE_WINDOW, is_title)
         check(self.frame is not None, "the window is announced as a window with its caption")
         if os.environ.get("E2E_DUMP"):
             dump(self.app)
@@ -115,11 +127,17 @@ class Game:
         check(self.input is not None, "the input line is found by role and name")
 
     def _application(self):
+        """This start's program on the bus, once its input line is there; a program that
+        has ended may still be listed for a while."""
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
-            if app is not None and app.name.lower().startswith("lexiquester"):
-                if find(app, pyatspi.ROLE_ENTRY, "Поле ввода") or find(app, pyatspi.ROLE_TEXT, "Поле ввода"):
-                    return app
+            try:
+                ours = app is not None and app.get_process_id() == self.process.pid
+            except Exception:
+                ours = False
+            if ours and (find(app, pyatspi.ROLE_ENTRY, "Поле ввода") or
+                         find(app, pyatspi.ROLE_TEXT, "Поле ввода")):
+                return app
         return None
 
     def text(self):
@@ -151,12 +169,13 @@ class Game:
         if enter:
             xdo("key", "Return")
 
-    def say(self, text):
-        """Types a line, presses Enter and returns the lines that it added."""
+    def say(self, text, until=1):
+        """Types a line, presses Enter and returns the lines that it added, once there are
+        until of them (or until(added) holds)."""
         before = len(self.lines())
+        done = until if callable(until) else lambda added: len(added) >= until
         self.type(text)
-        wait_for(lambda: len(self.lines()) > before or self.process.poll() is not None, 3)
-        time.sleep(0.1)
+        wait_for(lambda: done(self.bodies()[before:]) or self.process.poll() is not None, 10)
         return self.bodies()[before:]
 
     def wait_question(self, after, timeout=12):
@@ -186,6 +205,13 @@ def write_tone(path):
 
 
 BOT = " <Lexiquester> "
+
+
+def scored(added):
+    """Whether the lines after an answer have come up to its score line."""
+    return bool(added) and added[-1].startswith(BOT + "Общие очки: ")
+
+
 try:
     # First start in an empty program folder.
     g = Game()
@@ -208,9 +234,9 @@ try:
     check(g.say("!пауза") == [BOT + "Игра еще даже не начиналась, чтобы ее ставить на паузу!"], "pause before the start")
     check(g.say("!продолжим") == [BOT + "Интересно, а кто начинал игру и ставил ее на паузу, чтобы потом продолжать?"],
           "resume before the start")
-    help_lines = g.say("?")
+    help_lines = g.say("?", 6)
     check(len(help_lines) == 6 and help_lines[0] == BOT + " " * 10 + "Доступные команды:", "help lists six lines")
-    check(g.say("!что") == ["", BOT + "Неверная команда", ""], "an unknown command")
+    check(g.say("!что", 3) == ["", BOT + "Неверная команда", ""], "an unknown command")
     check(g.say("привет") == [" <Вы> привет"], "chatter is echoed")
     start_at = len(g.lines())
     check(g.say("!поехали") == [BOT + "Игра началась!"], "the start")
@@ -222,7 +248,7 @@ try:
     # A whole question, answered by typing the word read from the transcript.
     word = g.wait_question(start_at)
     check(bool(word), f"a question is posted ({word!r})")
-    added = g.say(word)
+    added = g.say(word, scored)
     verdict = [line for line in added if line.endswith(" секунды - от вас получен верный ответ")]
     check(len(verdict) == 1 and re.match(r"^ <Lexiquester> \d+\.\d\d секунды", verdict[0]), "the verdict")
     check(any(line.startswith(BOT + "Установлен новый рекорд скорости для слова из ") for line in added),
@@ -284,19 +310,22 @@ try:
             print("\n".join(g.bodies()[-15:]))
             break
         start_at = len(g.lines())
-        added = g.say(word)
+        added = g.say(word, scored)
         if have_pulse and streak == 1:
             check(wait_for(lambda: sink_inputs() != "", 3), "a correct answer sounds its cue")
         total += len(word) + streak
         check(added and added[-1].startswith(BOT + f"Общие очки: {total};"), f"the total grows to {total}")
         start_at = len(g.lines())
-    added = g.say("опечатка")
+    added = g.say("опечатка", 2)
     check(added == [" <Вы> опечатка", BOT + "Цепочка безошибочных ответов прервана!"],
           "a wrong line breaks the streak")
     check(g.stop() == 0, "\"!выход\" ends the second game")
     check(f"\noch={total}\n" in open(settings_path, encoding="utf-8").read(), "the new total is stored")
 finally:
     stop_all(processes)
+    if failures or sys.exc_info()[0] is not None:
+        for log in sorted(f for f in os.listdir(work) if f.endswith(".log")):
+            show_log(os.path.join(work, log))
     shutil.rmtree(work, ignore_errors=True)
 
 finish("e2e")
