@@ -8,63 +8,25 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import wave
 
-import pyatspi  # reaches the bus at its first call, after this script has set the bus up
+import pyatspi
 
-from harness import (check, failures, finish, is_title, private_folder, show_log, start_display,
-                     start_session_bus, stop_all, title_regex, wait_for)
+from desk import Desktop, Game as Start, find
+from harness import check, failures, finish, wait_for
 
 PROGRAM, DICTIONARY = sys.argv[1], sys.argv[2]
 SCREENSHOT = sys.argv[3] if len(sys.argv) > 3 else None
 
-processes = []
-
-
-def start(args, **kwargs):
-    process = subprocess.Popen(args, stdin=subprocess.DEVNULL, **kwargs)
-    processes.append(process)
-    return process
-
-
-work = tempfile.mkdtemp(prefix="lexiquester-e2e-")
-home = private_folder(os.path.join(work, "home"))
-runtime = private_folder(os.path.join(work, "runtime"))
-env = dict(os.environ)
-env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-           XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", NO_AT_BRIDGE="0")
-# Nothing of the caller's desktop: neither its session bus, its accessibility bus nor its plugin folder.
-for name in ("QT_QPA_PLATFORM_PLUGIN_PATH", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY"):
-    env.pop(name, None)
-
-# The program folder: the built program and a small dictionary, nothing else.
-game = os.path.join(work, "game")
-os.makedirs(os.path.join(game, "dic"))
-shutil.copy2(PROGRAM, os.path.join(game, "lexiquester"))
-shutil.copy2(DICTIONARY, os.path.join(game, "dic", "dict"))
+# A display, a keyboard that types Cyrillic, a session bus of this run's own, and a sound
+# server with a sink but no hardware.
+desktop = Desktop(sound=True)
+env = desktop.env
+work = desktop.work
+xdo = desktop.xdo
+have_pulse = desktop.have_pulse
+game = desktop.program_folder(PROGRAM, DICTIONARY)
 settings_path = os.path.join(game, "Settings.ini")
-
-# A display, a keyboard that types Cyrillic, a session bus of this run's own (which this
-# script reads the accessibility tree through too), and a sound server with a sink but no hardware.
-env["DISPLAY"] = start_display(processes)
-subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env, check=True)
-bus_log = open(os.path.join(work, "bus.log"), "w")
-env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env, bus_log)
-os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
-
-have_pulse = shutil.which("pulseaudio") and shutil.which("pactl")
-if have_pulse:
-    start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-           "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=e2e",
-           "--load=module-always-sink"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0)
-
-
-def xdo(*args):
-    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.strip()
 
 
 def sink_inputs():
@@ -72,126 +34,8 @@ def sink_inputs():
     return out.stdout.strip()
 
 
-def find(node, role, name=None):
-    """The first accessible below node with the role (and the name, or a name that name accepts)."""
-    try:
-        named = name is None or (name(node.name) if callable(name) else node.name == name)
-        if node.getRole() == role and named:
-            return node
-        for child in node:
-            if child is not None:
-                found = find(child, role, name)
-                if found is not None:
-                    return found
-    except Exception:
-        pass
-    return None
-
-
-def dump(node, depth=0):
-    try:
-        print("  " * depth + f"{node.getRoleName()} {node.name!r}")
-        for child in node:
-            if child is not None:
-                dump(child, depth + 1)
-    except Exception:
-        pass
-
-
-class Game:
-    starts = 0
-
-    def __init__(self):
-        Game.starts += 1
-        with open(os.path.join(work, f"lexiquester-{Game.starts}.log"), "w") as log:
-            self.process = start([os.path.join(game, "lexiquester")], cwd=work, env=env,
-                                 stdout=log, stderr=subprocess.STDOUT)
-        pid = str(self.process.pid)
-        self.window = wait_for(lambda: xdo("search", "--all", "--onlyvisible", "--pid", pid,
-                                             "--name", title_regex()), 20)
-        self.window = self.window.split()[0] if self.window else None
-        if check(bool(self.window), "the window opens"):
-            xdo("windowfocus", "--sync", self.window)
-        self.app = wait_for(self._application, 20)
-        check(self.app is not None, "the program is on the accessibility bus")
-        self.frame = find(self.app, pyatspi.ROLE_FRAME, is_title) or \
-            find(self.app, pyatspi.ROLE_WINDOW, is_title)
-        check(self.frame is not None, "the window is announced as a window with its caption")
-        if os.environ.get("E2E_DUMP"):
-            dump(self.app)
-        self.transcript = find(self.app, pyatspi.ROLE_TEXT, "Журнал чата") or \
-            find(self.app, pyatspi.ROLE_ENTRY, "Журнал чата")
-        self.input = find(self.app, pyatspi.ROLE_ENTRY, "Поле ввода") or \
-            find(self.app, pyatspi.ROLE_TEXT, "Поле ввода")
-        check(self.transcript is not None, "the transcript is found by role and name")
-        check(self.input is not None, "the input line is found by role and name")
-
-    def _application(self):
-        """This start's program on the bus, once its input line is there; a program that
-        has ended may still be listed for a while."""
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            try:
-                ours = app is not None and app.get_process_id() == self.process.pid
-            except Exception:
-                ours = False
-            if ours and (find(app, pyatspi.ROLE_ENTRY, "Поле ввода") or
-                         find(app, pyatspi.ROLE_TEXT, "Поле ввода")):
-                return app
-        return None
-
-    def text(self):
-        text = self.transcript.queryText()
-        return text.getText(0, text.characterCount)
-
-    def lines(self):
-        return self.text().split("\n")
-
-    def bodies(self):
-        return [line[10:] if line.startswith("[") else line for line in self.lines()]
-
-    def input_text(self):
-        text = self.input.queryText()
-        return text.getText(0, text.characterCount)
-
-    def attributes(self, offset):
-        attrs = self.transcript.queryText().getAttributes(offset)
-        result = {}
-        for item in re.split(r";\s*", attrs[0] if isinstance(attrs, (list, tuple)) else attrs):
-            if ":" in item:
-                key, value = item.split(":", 1)
-                result[key.strip()] = value.strip()
-        return result
-
-    def type(self, text, enter=True):
-        xdo("windowfocus", "--sync", self.window)
-        xdo("type", "--delay", "15", text)
-        if enter:
-            xdo("key", "Return")
-
-    def say(self, text, until=1):
-        """Types a line, presses Enter and returns the lines that it added, once there are
-        until of them (or until(added) holds)."""
-        before = len(self.lines())
-        done = until if callable(until) else lambda added: len(added) >= until
-        self.type(text)
-        wait_for(lambda: done(self.bodies()[before:]) or self.process.poll() is not None, 10)
-        return self.bodies()[before:]
-
-    def wait_question(self, after, timeout=12):
-        """Waits for the next question block and returns its word."""
-        def word():
-            lines = self.bodies()[after:]
-            for i, line in enumerate(lines):
-                if line.startswith(" <Lexiquester> Слово № ") and len(lines) > i + 4:
-                    return lines[i + 4][30:]
-            return None
-        return wait_for(word, timeout)
-
-    def stop(self, by_command=True):
-        if by_command:
-            self.type("!выход")
-        return self.process.wait(10)
+def Game():
+    return Start(desktop, game)
 
 
 def write_tone(path):
@@ -322,10 +166,6 @@ try:
     check(g.stop() == 0, "\"!выход\" ends the second game")
     check(f"\noch={total}\n" in open(settings_path, encoding="utf-8").read(), "the new total is stored")
 finally:
-    stop_all(processes)
-    if failures or sys.exc_info()[0] is not None:
-        for log in sorted(f for f in os.listdir(work) if f.endswith(".log")):
-            show_log(os.path.join(work, log))
-    shutil.rmtree(work, ignore_errors=True)
+    desktop.close(show_logs=bool(failures) or sys.exc_info()[0] is not None)
 
 finish("e2e")
