@@ -702,7 +702,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList only = app.arguments().mid(1);
     const auto wanted = [&only](const char* name) {
-        return (only.isEmpty() && qstrcmp(name, "restyle") != 0 && qstrcmp(name, "lines") != 0)
+        return (only.isEmpty() && qstrcmp(name, "restyle") != 0 && qstrcmp(name, "lines") != 0
+                   && qstrcmp(name, "longline") != 0)
             || only.contains(QLatin1String(name));
     };
 
@@ -728,6 +729,22 @@ int main(int argc, char* argv[])
         const int lines = qEnvironmentVariableIntValue("LEXIQUESTER_BENCH_LINES");
         game.fillTo(lines > 0 ? lines : 1000);
         std::printf("bot line at %d: %.3f ms\n", game.transcript().lineCount(), botLineCost(game, 20000));
+    }
+    if (wanted("longline")) {
+        Transcript transcript;
+        transcript.resize(600, 300);
+        QElapsedTimer timer;
+        for (int size : { 100000, 200000, 400000 }) {
+            timer.start();
+            transcript.appendLine(ChatLine { QString(size, u'w') });
+            std::printf("line of %d: %.1f ms\n", size, msSince(timer));
+        }
+        transcript.show();
+        for (int size : { 100000, 200000, 400000 }) {
+            timer.start();
+            transcript.appendLine(ChatLine { QString(size, u'w') });
+            std::printf("shown, line of %d: %.1f ms\n", size, msSince(timer));
+        }
     }
     if (wanted("restyle")) {
         Game game(folder);

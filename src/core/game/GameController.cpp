@@ -34,6 +34,14 @@ int toTime(qint64 milliseconds)
 {
     return int(std::clamp<qint64>(milliseconds, 0, std::numeric_limits<int>::max()));
 }
+
+// A total kept for years stops at the largest number the settings file holds
+// instead of turning negative.
+int addPoints(int total, qint64 points)
+{
+    return int(std::clamp<qint64>(
+        qint64(total) + points, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 } // namespace
 
 GameController::GameController(ChatWriter& chat, GameFields fields, DictionaryController& dictionary,
@@ -203,9 +211,9 @@ void GameController::acceptAnswer()
         m_records.setRecord(length, elapsed);
     }
     m_session.pauseCarryOver = 0;
-    m_session.streak += 1;
-    m_session.sessionPoints += length + m_session.streak;
-    m_session.totalPoints += length + m_session.streak;
+    m_session.streak = addPoints(m_session.streak, 1);
+    m_session.sessionPoints = addPoints(m_session.sessionPoints, qint64(length) + m_session.streak);
+    m_session.totalPoints = addPoints(m_session.totalPoints, qint64(length) + m_session.streak);
     m_answerTimeoutTimer.disarm();
     // The verdict's last step arms the delay before the next question; a failure
     // there ends the verdict silently.

@@ -26,10 +26,12 @@ bool isBreak(QChar c)
 Transcript::Transcript(QWidget* parent)
     : QPlainTextEdit(parent)
 {
-    auto* doc = new QTextDocument(this);
+    // The widget's own document, given a layout of the transcript's own; like the one it
+    // replaces, it measures on the view and wraps nothing until the view has its size.
+    QTextDocument* doc = document();
     m_layout = new TranscriptLayout(doc);
+    m_layout->setPaintDevice(viewport());
     doc->setDocumentLayout(m_layout);
-    setDocument(doc);
     m_end = QTextCursor(doc);
     setReadOnly(true);
     setUndoRedoEnabled(false);

@@ -1,17 +1,17 @@
 #include "ui/window/Lifecycle.h"
 
-#include "ui/window/AppearanceController.h"
-#include "ui/window/ClickableLabel.h"
-#include "core/settings/SettingsFile.h"
-#include "ui/window/SettingsPanel.h"
-#include "ui/window/WindowLayout.h"
 #include "core/chat/ChatWriter.h"
 #include "core/dictionary/DictionaryController.h"
 #include "core/game/GameController.h"
-#include "core/sound/SoundCues.h"
-#include "ui/platform/Colour.h"
 #include "core/platform/Dialogs.h"
+#include "core/settings/SettingsFile.h"
+#include "core/sound/SoundCues.h"
 #include "core/text/WholeNumber.h"
+#include "ui/platform/Colour.h"
+#include "ui/window/AppearanceController.h"
+#include "ui/window/ClickableLabel.h"
+#include "ui/window/SettingsPanel.h"
+#include "ui/window/WindowLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
