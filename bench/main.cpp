@@ -703,7 +703,7 @@ int main(int argc, char* argv[])
     const QStringList only = app.arguments().mid(1);
     const auto wanted = [&only](const char* name) {
         return (only.isEmpty() && qstrcmp(name, "restyle") != 0 && qstrcmp(name, "lines") != 0
-                   && qstrcmp(name, "longline") != 0)
+                   && qstrcmp(name, "longline") != 0 && qstrcmp(name, "load") != 0)
             || only.contains(QLatin1String(name));
     };
 
@@ -744,6 +744,15 @@ int main(int argc, char* argv[])
             timer.start();
             transcript.appendLine(ChatLine { QString(size, u'w') });
             std::printf("shown, line of %d: %.1f ms\n", size, msSince(timer));
+        }
+    }
+    if (wanted("load")) {
+        Game game(folder);
+        QElapsedTimer timer;
+        for (int i = 0; i < 10; ++i) {
+            timer.start();
+            game.chooseDictionary(i % 2 ? QStringLiteral("words100k") : QStringLiteral("words1m"));
+            std::printf("load: %.1f ms\n", msSince(timer));
         }
     }
     if (wanted("restyle")) {

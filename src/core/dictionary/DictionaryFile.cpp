@@ -33,6 +33,8 @@ QString kindOf(mode_t mode)
     return QStringLiteral("It is not a regular file.");
 }
 
+constexpr quint64 MaximumSize = quint64(2) << 30;
+
 bool isRefused(mode_t mode)
 {
     return !S_ISREG(mode) && !S_ISDIR(mode);
@@ -49,7 +51,7 @@ DictionaryText DictionaryFile::decode(const QByteArray& bytes)
         QString decoded = FileText::decode(bytes);
         const QChar* begin = decoded.constData();
         LineSplitter::forEachLine(decoded, [&](QStringView line) {
-            spans.push_back({ line.data() - begin, line.size() });
+            spans.push_back({ quint32(line.data() - begin), quint32(line.size()) });
         });
         return DictionaryText(std::move(decoded), std::move(spans));
     }
@@ -59,13 +61,12 @@ DictionaryText DictionaryFile::decode(const QByteArray& bytes)
     QString decoded(size, Qt::Uninitialized);
     QChar* const base = decoded.data();
     QChar* out = base;
-    spans.reserve(
-        size_t(std::max(std::count(data, data + size, '\n'), std::count(data, data + size, '\r'))) + 1);
+    spans.reserve(size_t(size / 12 + 16)); // about a line per dozen bytes, grown if need be
     qsizetype begin = 0;
     const auto addLine = [&](qsizetype end) {
         const qsizetype start = out - base;
         out = FileText::decodeLine(QByteArrayView(data + begin, end - begin), out);
-        spans.push_back({ start, (out - base) - start });
+        spans.push_back({ quint32(start), quint32((out - base) - start) });
     };
     for (qsizetype i = 0; i < size; ++i) {
         const char c = data[i];
@@ -112,5 +113,7 @@ QByteArray DictionaryFile::readBytes(const QString& path)
     }
     // Only what the file held when it was opened: one that another program keeps
     // appending to is not followed without end.
+    if (quint64(info.st_size) > MaximumSize)
+        cannotOpen(path, QStringLiteral("It is larger than a dictionary can be (2 GiB)."));
     return file.read(qint64(info.st_size));
 }

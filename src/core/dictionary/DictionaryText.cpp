@@ -14,7 +14,7 @@ DictionaryText::DictionaryText(const QStringList& entries)
     m_text.reserve(size);
     m_spans.reserve(size_t(entries.size()));
     for (const QString& entry : entries) {
-        m_spans.push_back({ m_text.size(), entry.size() });
+        m_spans.push_back({ quint32(m_text.size()), quint32(entry.size()) });
         m_text += entry;
     }
 }
@@ -22,7 +22,7 @@ DictionaryText::DictionaryText(const QStringList& entries)
 QStringView DictionaryText::entry(qsizetype index) const
 {
     const Span& span = m_spans.at(size_t(index));
-    return QStringView(m_text).sliced(span.start, span.length);
+    return QStringView(m_text).sliced(qsizetype(span.start), qsizetype(span.length));
 }
 
 QStringList DictionaryText::entries() const

@@ -12,10 +12,11 @@
 class DictionaryText
 {
 public:
+    // Where an entry lies in the text; a dictionary holds less than 4 Gi characters.
     struct Span
     {
-        qsizetype start;
-        qsizetype length;
+        quint32 start;
+        quint32 length;
     };
 
     DictionaryText() = default;

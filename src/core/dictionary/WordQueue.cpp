@@ -40,9 +40,9 @@ qsizetype WordQueue::indexOf(qsizetype position) const
     qsizetype rest = position + 1;
     for (qsizetype step = m_topBit; step > 0; step /= 2) {
         const qsizetype next = index + step;
-        if (next < qsizetype(m_tree.size()) && m_tree[size_t(next)] < rest) {
+        if (next < qsizetype(m_tree.size()) && qsizetype(m_tree[size_t(next)]) < rest) {
             index = next;
-            rest -= m_tree[size_t(next)];
+            rest -= qsizetype(m_tree[size_t(next)]);
         }
     }
     return index; // 0-based entry index

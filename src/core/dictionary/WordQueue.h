@@ -31,7 +31,7 @@ private:
 
     QStringList m_list;
     std::shared_ptr<const DictionaryText> m_text;
-    std::vector<qsizetype> m_tree; // Fenwick tree of the entries still in the queue
+    std::vector<quint32> m_tree; // Fenwick tree of the entries still in the queue
     qsizetype m_remaining = 0;
     qsizetype m_topBit = 0;
 };

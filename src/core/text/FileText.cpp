@@ -59,9 +59,24 @@ QByteArrayView FileText::textPart(QByteArrayView bytes)
 
 QChar* FileText::decodeLine(QByteArrayView line, QChar* out)
 {
-    const auto firstHigh = std::find_if(line.begin(), line.end(), [](char c) { return uchar(c) >= 0x80; });
-    if (firstHigh == line.end() || !line.sliced(firstHigh - line.begin()).isValidUtf8())
-        return decodeCp1251(line, out);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    return utf8.appendToBuffer(out, line);
+    // Read as Windows-1251 while looking for the first byte beyond ASCII; only a line
+    // whose first such byte opens a UTF-8 sequence is checked further and, when it is
+    // valid UTF-8 throughout, read again as UTF-8.
+    const std::array<char16_t, 256>& table = cp1251Table();
+    QChar* const start = out;
+    const char* const end = line.end();
+    for (const char* p = line.begin(); p != end; ++p) {
+        const auto byte = uchar(*p);
+        if (byte >= 0x80) {
+            const bool opensSequence
+                = byte >= 0xC2 && byte <= 0xF4 && p + 1 != end && (uchar(p[1]) & 0xC0) == 0x80;
+            if (opensSequence && QByteArrayView(p, end).isValidUtf8()) {
+                QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+                return utf8.appendToBuffer(start, line);
+            }
+            return decodeCp1251(QByteArrayView(p, end), out);
+        }
+        *out++ = QChar(table[byte]);
+    }
+    return out;
 }
