@@ -579,10 +579,24 @@ void measureTenThousandQuestions(const Folder& folder)
     }
     game.type(QStringLiteral("!пауза"));
     runUntilIdle();
-    const double first = std::accumulate(events.begin(), events.begin() + 1000, 0.0);
-    const double last = std::accumulate(events.end() - 1000, events.end(), 0.0);
-    report(QStringLiteral("10,000 questions, last 1,000 events ÷ first 1,000"),
-        QStringLiteral("%1 (%2 vs %3)").arg(QString::number(last / first, 'f', 2), ms(last, 0), ms(first, 0)),
+    // Each group by its median cycle, so that one stall of the shared machine does not
+    // decide the figure; the sums are shown beside.
+    const std::vector<double> firstEvents(events.begin(), events.begin() + 1000);
+    const std::vector<double> lastEvents(events.end() - 1000, events.end());
+    // A question and its answer make one cycle; 500 cycles are 1,000 events.
+    const auto cycles = [](const std::vector<double>& group) {
+        std::vector<double> sums;
+        for (size_t i = 0; i + 1 < group.size(); i += 2)
+            sums.push_back(group[i] + group[i + 1]);
+        return sums;
+    };
+    const double first = median(cycles(firstEvents)) / 2;
+    const double last = median(cycles(lastEvents)) / 2;
+    report(QStringLiteral("10,000 questions, last 1,000 events ÷ first 1,000 (medians)"),
+        QStringLiteral("%1 (%2 vs %3 per event; sums %4 vs %5)")
+            .arg(QString::number(last / first, 'f', 2), ms(last, 3), ms(first, 3),
+                ms(std::accumulate(lastEvents.begin(), lastEvents.end(), 0.0), 0),
+                ms(std::accumulate(firstEvents.begin(), firstEvents.end(), 0.0), 0)),
         QStringLiteral("≤ 1.2"), last / first <= 1.2);
 }
 

@@ -75,10 +75,14 @@ void ChatWriter::sayPlayerLine(const QString& text)
 
 void ChatWriter::writeQuestionBlock(const QString& header, const QString& wordLine)
 {
-    writeBlankUnlessLastIsBlank();
-    m_view.appendLine(botLine(header));
+    // The whole block is handed to the view at once.
+    QList<ChatLine> block;
+    if (!m_view.lastLine().isEmpty())
+        block.append(ChatLine {});
+    block.append(botLine(header));
     for (const QString& line : { QString(), Ruler, QString(), wordLine, QString(), Ruler, QString() })
-        m_view.appendLine({ line });
+        block.append(ChatLine { line });
+    m_view.appendLines(block);
 }
 
 void ChatWriter::followEnd()

@@ -61,18 +61,42 @@ const QTextCharFormat& Transcript::nameFormat(const QColor& colour)
 
 void Transcript::appendLine(const ChatLine& line)
 {
+    appendLines({ line });
+}
+
+void Transcript::appendLines(const QList<ChatLine>& lines)
+{
+    // One edit: the document announces the new blocks once, each is laid out once, and
+    // only the strip they take is repainted. Inside the edit, moving the cursor lays
+    // nothing out.
+    QTextCursor& cursor = m_end;
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    for (const ChatLine& line : lines)
+        insertLine(cursor, line);
+    cursor.endEditBlock();
+    // The scroll range follows once the current write is done: at its followEnd, or
+    // at the next pass of the event loop for a write that ends without one.
+    m_rangeStale = true;
+    if (!std::exchange(m_rangeRefreshQueued, true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_rangeRefreshQueued = false;
+                if (m_rangeStale)
+                    refreshScrollRange();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void Transcript::insertLine(QTextCursor& cursor, const ChatLine& line)
+{
     // A line is one line: a pasted line break would split it and misplace its colours.
     // Only a line that holds one is copied.
     QString text = line.text;
     if (std::any_of(line.text.cbegin(), line.text.cend(), isBreak))
         std::replace_if(text.begin(), text.end(), isBreak, QChar(u' '));
-
-    // One edit: the document announces the new block once, it is laid out once,
-    // and only the strip it takes is repainted. Inside the edit, moving the cursor
-    // lays nothing out.
-    QTextCursor& cursor = m_end;
-    cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
     if (m_lineCount > 0)
         cursor.insertBlock(QTextBlockFormat(), m_plain);
     const QStringView all(text);
@@ -89,13 +113,15 @@ void Transcript::appendLine(const ChatLine& line)
     } else {
         cursor.insertText(text, m_plain);
     }
-    cursor.endEditBlock();
     m_lastLine = text;
     ++m_lineCount;
 }
 
 void Transcript::followEnd()
 {
+    // The range is brought up to date first: the lines just written, and after a change
+    // of width or height it may still be the one computed for the old lines.
+    refreshScrollRange();
     if (window()->focusWidget() == this)
         return;
     // The caret already stands at the end unless the player has moved it; moving
@@ -105,9 +131,6 @@ void Transcript::followEnd()
         caret.movePosition(QTextCursor::End);
         setTextCursor(caret);
     }
-    // The range is brought up to date first: after a change of width or height it may
-    // still be the one computed for the old lines.
-    refreshScrollRange();
     QScrollBar* bar = verticalScrollBar();
     if (bar->value() == bar->maximum())
         return;
@@ -128,6 +151,7 @@ void Transcript::followEnd()
 
 void Transcript::refreshScrollRange()
 {
+    m_rangeStale = false;
     auto* layout = document()->documentLayout();
     Q_EMIT layout->documentSizeChanged(layout->documentSize());
 }

@@ -26,6 +26,7 @@ public:
     QString lastLine() const override;
     int lineCount() const { return m_lineCount; }
     void appendLine(const ChatLine& line) override;
+    void appendLines(const QList<ChatLine>& lines) override;
     // Unless the transcript is the window's active control, show the end.
     void followEnd() override;
     // Calls shown once the view has next been painted.
@@ -44,6 +45,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void insertLine(QTextCursor& cursor, const ChatLine& line);
     void applyFont(const QFont& font);
     // Brings the scroll range up to date with the document as it is laid out now.
     void refreshScrollRange();
@@ -57,5 +59,7 @@ private:
     QTextCharFormat m_name;
     int m_lineCount = 0;
     bool m_scrolledSincePaint = false;
+    bool m_rangeStale = false;
+    bool m_rangeRefreshQueued = false;
     std::vector<std::function<void()>> m_whenShown;
 };

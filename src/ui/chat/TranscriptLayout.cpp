@@ -25,12 +25,20 @@ void TranscriptLayout::documentChanged(int from, int charsRemoved, int charsAdde
     QTextDocument* doc = document();
     const int blocks = doc->blockCount();
     const int knownBlocks = std::exchange(m_blocks, blocks);
-    if (blocks == knownBlocks + 1 && charsRemoved == 0 && charsAdded > 1 && blocks >= 2) {
-        // A line appended: the break after the line before it and the new line. The line
-        // before keeps its text and so its layout; only the new one is laid out.
-        const QTextBlock before = doc->lastBlock().previous();
-        if (from == before.position() + before.length() - 1) {
-            QPlainTextDocumentLayout::documentChanged(from + 1, 0, charsAdded - 1);
+    if (blocks > knownBlocks && knownBlocks >= 1 && charsRemoved == 0 && charsAdded > blocks - knownBlocks) {
+        // Lines appended: the break after the line before them and the new lines. The
+        // line before keeps its text and so its layout; only the new ones are laid out,
+        // and only their own strip is repainted. The scroll range is measured once the writer is done
+        // (the transcript asks for it), not again for every line of a block.
+        const QTextBlock before = doc->findBlockByNumber(knownBlocks - 1);
+        if (from == before.position() + before.length() - 1
+            && from + charsAdded == doc->characterCount() - 1) {
+            {
+                const QSignalBlocker quiet(this);
+                QPlainTextDocumentLayout::documentChanged(from + 1, 0, charsAdded - 1);
+            }
+            for (QTextBlock block = before.next(); block.isValid(); block = block.next())
+                Q_EMIT updateBlock(block);
             return;
         }
     }
