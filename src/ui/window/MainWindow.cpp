@@ -1,5 +1,23 @@
 #include "ui/window/MainWindow.h"
 
+#include "Version.h"
+#include "core/chat/ChatWriter.h"
+#include "core/dictionary/DictionaryController.h"
+#include "core/game/GameController.h"
+#include "core/game/TimingFields.h"
+#include "core/platform/HandlerGuard.h"
+#include "core/platform/SystemClock.h"
+#include "core/platform/SystemRandom.h"
+#include "core/platform/SystemTimers.h"
+#include "core/sound/SoundCues.h"
+#include "ui/chat/InputLine.h"
+#include "ui/chat/Transcript.h"
+#include "ui/platform/CheckBoxOption.h"
+#include "ui/platform/ComboBoxField.h"
+#include "ui/platform/KeyHook.h"
+#include "ui/platform/LineEditField.h"
+#include "ui/platform/QtDialogs.h"
+#include "ui/sound/AudioSinkPlayer.h"
 #include "ui/window/Accessibility.h"
 #include "ui/window/AppearanceController.h"
 #include "ui/window/ClickableLabel.h"
@@ -7,32 +25,14 @@
 #include "ui/window/Lifecycle.h"
 #include "ui/window/SettingsPanel.h"
 #include "ui/window/WindowLayout.h"
-#include "core/chat/ChatWriter.h"
-#include "ui/chat/InputLine.h"
-#include "ui/chat/Transcript.h"
-#include "core/dictionary/DictionaryController.h"
-#include "core/game/GameController.h"
-#include "core/game/TimingFields.h"
-#include "ui/sound/AudioSinkPlayer.h"
-#include "core/sound/SoundCues.h"
-#include "Version.h"
-#include "core/platform/HandlerGuard.h"
-#include "core/platform/SystemTimers.h"
-#include "ui/platform/CheckBoxOption.h"
-#include "ui/platform/ComboBoxField.h"
-#include "ui/platform/LineEditField.h"
-#include "ui/platform/KeyHook.h"
-#include "ui/platform/QtDialogs.h"
-#include "core/platform/SystemClock.h"
-#include "core/platform/SystemRandom.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 
 MainWindow::MainWindow(const QString& programFolder, MainWindowServices services, QWidget* parent)
     : QWidget(parent)
@@ -115,6 +115,10 @@ void MainWindow::buildControls()
     m_toggle->setAccessibleName(QStringLiteral("Скрыть панель настроек"));
     m_panel = new SettingsPanel(this);
     m_panel->setGeometry(648, 8, 200, 401);
+    // Tab goes from the chat to the toggle, then down the panel, group by group.
+    QWidget* previous = m_inputLine;
+    for (QWidget* next : QList<QWidget*> { m_transcript, m_toggle } + m_panel->tabOrder())
+        QWidget::setTabOrder(std::exchange(previous, next), next);
     m_inputLine->setFocus();
 }
 
@@ -123,6 +127,9 @@ void MainWindow::connectHandlers()
     SettingsPanel& p = *m_panel;
     connect(m_inputLine, &InputLine::submitted, this, &MainWindow::SubmitLine);
     connect(m_toggle, &QPushButton::clicked, this, &MainWindow::arrowsClick);
+    connect(
+        m_layout, &WindowLayout::frameMayHaveChanged, this, [this] { m_lifecycle->followFrame(); },
+        Qt::QueuedConnection);
     connect(p.scrollBarsOption, &QCheckBox::toggled, this, &MainWindow::ScrollBarsOptionClick);
     connect(p.capitalsOption, &QCheckBox::toggled, this, &MainWindow::bigquestClick);
     connect(p.inputTextColourLabel, &ClickableLabel::clicked, this, &MainWindow::InputTextColourLabelClick);
@@ -171,10 +178,12 @@ void MainWindow::hookKeys()
 {
     SettingsPanel& p = *m_panel;
     KeyHook* size = KeyHook::install(p.sizeBox);
-    size->setCharacterFilter([](QChar c) { return std::optional(AppearanceController::sizeBoxCharacter(c)); });
+    size->setCharacterFilter(
+        [](QChar c) { return std::optional(AppearanceController::sizeBoxCharacter(c)); });
     connect(size, &KeyHook::keyUp, this, &MainWindow::SizeBoxKeyUp);
     KeyHook* font = KeyHook::install(p.fontBox);
-    font->setCharacterFilter([](QChar c) { return std::optional(AppearanceController::fontBoxCharacter(c)); });
+    font->setCharacterFilter(
+        [](QChar c) { return std::optional(AppearanceController::fontBoxCharacter(c)); });
     connect(font, &KeyHook::keyUp, this, &MainWindow::FontBoxKeyUp);
     KeyHook::install(p.dictionaryBox)->setCharacterFilter([](QChar c) {
         return std::optional(AppearanceController::fontBoxCharacter(c));
@@ -193,6 +202,20 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+    m_lifecycle->followFrame();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    m_lifecycle->followFrame();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_lifecycle->followFrame();
 }
 
 void MainWindow::showEvent(QShowEvent* event)

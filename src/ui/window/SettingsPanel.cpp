@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 
@@ -72,7 +73,6 @@ ClickableLabel* makeColourLabel(const QString& text, const QRect& geometry, QWid
 {
     auto* label = place(new ClickableLabel(text, parent), geometry);
     label->setAccessibleName(text);
-    label->setFocusPolicy(Qt::TabFocus);
     return label;
 }
 
@@ -88,6 +88,9 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(false);
     setAccessibleName(QStringLiteral("Панель настроек"));
+    // Only the controls inside take the focus: a click on a caption, a frame or the empty
+    // part of the panel leaves it where it was.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* content = new QWidget;
     content->setFixedSize(185, ContentHeight);
@@ -97,6 +100,25 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     buildSounds(content);
     setWidget(content);
     viewport()->setAutoFillBackground(false);
+    viewport()->setFocusPolicy(Qt::NoFocus);
+    verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showFocused(now); });
+}
+
+void SettingsPanel::showFocused(QWidget* now)
+{
+    if (now && widget() && widget()->isAncestorOf(now))
+        ensureWidgetVisible(now, 0, 4);
+}
+
+QList<QWidget*> SettingsPanel::tabOrder() const
+{
+    QList<QWidget*> order { sizeBox, inputTextColourLabel, inputBackColourLabel, outputBackColourLabel,
+        botColourLabel, playerColourLabel, fontBox, delayFromField, delayToField, capitalsOption,
+        scrollBarsOption, timeoutField, dictionaryBox, editButton };
+    for (const SoundRow& row : soundRows)
+        order << row.choose << row.clear << row.play;
+    return order;
 }
 
 void SettingsPanel::buildAppearance(QWidget* content)

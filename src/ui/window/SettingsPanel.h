@@ -26,6 +26,8 @@ public:
     void listDictionaries(const QStringList& names);
     // A sound slot's box shows its text, with the full path as tooltip.
     void showSound(int number, const QString& text, const QString& path);
+    // The controls the keyboard reaches, top to bottom, group by group.
+    QList<QWidget*> tabOrder() const;
 
     struct SoundRow
     {
@@ -57,6 +59,8 @@ public:
     std::array<SoundRow, 3> soundRows;
 
 private:
+    // A control that takes the focus is scrolled into view.
+    void showFocused(QWidget* now);
     void buildAppearance(QWidget* content);
     void buildSettings(QWidget* content);
     void buildSounds(QWidget* content);

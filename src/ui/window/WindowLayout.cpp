@@ -1,14 +1,15 @@
 #include "ui/window/WindowLayout.h"
 
-#include "ui/window/SettingsPanel.h"
 #include "ui/chat/InputLine.h"
 #include "ui/chat/Transcript.h"
+#include "ui/window/SettingsPanel.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QWindow>
 
 WindowLayout::WindowLayout(
     QWidget& window, Transcript& transcript, InputLine& inputLine, QPushButton& toggle, SettingsPanel& panel)
@@ -23,17 +24,51 @@ WindowLayout::WindowLayout(
     qApp->installEventFilter(this);
 }
 
-QSize WindowLayout::frameExtra() const
+QMargins WindowLayout::frameMargins() const
 {
+    // The window's own handle asks the desktop afresh after each move or resize; the
+    // widget's copy of the frame is only brought up to date by move events.
+    if (const QWindow* handle = m_window.windowHandle(); handle && m_window.isVisible()) {
+        const QMargins margins = handle->frameMargins();
+        return { std::max(0, margins.left()), std::max(0, margins.top()), std::max(0, margins.right()),
+            std::max(0, margins.bottom()) };
+    }
     // Without a window manager there is no frame and both rectangles agree.
     const QRect frame = m_window.frameGeometry();
     const QRect client = m_window.geometry();
-    return { std::max(0, frame.width() - client.width()), std::max(0, frame.height() - client.height()) };
+    return { std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
+        std::max(0, frame.right() - client.right()), std::max(0, frame.bottom() - client.bottom()) };
+}
+
+QSize WindowLayout::frameExtra() const
+{
+    const QMargins margins = frameMargins();
+    return { margins.left() + margins.right(), margins.top() + margins.bottom() };
+}
+
+QRect WindowLayout::outerRect() const
+{
+    return m_window.geometry().marginsAdded(frameMargins());
 }
 
 int WindowLayout::windowWidth() const
 {
     return m_window.width() + frameExtra().width();
+}
+
+static const QScreen* screenOf(const QWidget& window)
+{
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+
+QSize WindowLayout::fitOuterSize(QSize outer) const
+{
+    QSize fitted(std::max(outer.width(), int(MinimumWidth)), std::max(outer.height(), int(MinimumHeight)));
+    if (const QScreen* screen = screenOf(m_window)) {
+        const QSize available = screen->availableGeometry().size();
+        fitted = fitted.boundedTo(available).expandedTo(QSize(MinimumWidth, MinimumHeight));
+    }
+    return fitted;
 }
 
 void WindowLayout::applyMinimumSize()
@@ -42,17 +77,20 @@ void WindowLayout::applyMinimumSize()
     m_window.setMinimumSize(MinimumWidth - extra.width(), MinimumHeight - extra.height());
 }
 
+void WindowLayout::resizeOuter(QSize outer)
+{
+    m_window.resize(outer - frameExtra());
+}
+
 void WindowLayout::centreOnScreen()
 {
-    const QScreen* screen = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = screenOf(m_window);
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    const QSize extra = frameExtra();
-    const int outerWidth = m_window.width() + extra.width();
-    const int outerHeight = m_window.height() + extra.height();
-    m_window.move(area.left() + std::max(0, (area.width() - outerWidth) / 2),
-        area.top() + std::max(0, (area.height() - outerHeight) / 2));
+    const QSize outer = m_window.size() + frameExtra();
+    m_window.move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+        area.top() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
 void WindowLayout::followWindowSize()
@@ -163,6 +201,10 @@ void WindowLayout::followEnd()
 
 bool WindowLayout::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && watched == m_window.windowHandle()) {
+        Q_EMIT frameMayHaveChanged();
+        return false;
+    }
     if (event->type() != QEvent::Wheel)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
