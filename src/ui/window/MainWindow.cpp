@@ -82,6 +82,12 @@ MainWindow::MainWindow(const QString& programFolder, MainWindowServices services
 MainWindow::~MainWindow()
 {
     FormDestroy();
+    // The boxes' last focus-out as the controls go must reach no handler: the classes
+    // behind the handlers are gone by then.
+    for (QComboBox* box : m_panel->findChildren<QComboBox*>()) {
+        disconnect(box, nullptr, this, nullptr);
+        disconnect(box->lineEdit(), nullptr, this, nullptr);
+    }
 }
 
 template <typename Handler> void MainWindow::guarded(Handler&& handler)

@@ -53,6 +53,12 @@ QComboBox* makeBox(const QStringList& items, const QRect& geometry, const QStrin
 {
     auto* box = place(new QComboBox(parent), geometry);
     box->setEditable(true);
+    // The focus comes by Tab or a click, never by a wheel turn over the box: the wheel goes
+    // to the control that holds the focus.
+    box->setFocusPolicy(Qt::StrongFocus);
+    // Leaving the box is no change by the player: the box would otherwise pick the item
+    // its text names as the focus goes, and report that as the player's choice.
+    QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->addItems(items);
     box->setAccessibleName(name);

@@ -205,7 +205,7 @@ bool WindowLayout::eventFilter(QObject* watched, QEvent* event)
         Q_EMIT frameMayHaveChanged();
         return false;
     }
-    if (event->type() != QEvent::Wheel)
+    if (event->type() != QEvent::Wheel || m_redirecting)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != &m_window)
@@ -216,12 +216,16 @@ bool WindowLayout::eventFilter(QObject* watched, QEvent* event)
         return false; // a sideways tilt is no wheel turn
     // The wheel goes to the control that holds the focus, as the game expects:
     // the transcript scrolls itself, every other control passes the turn to the window.
+    // Either way the turn moves one thing and goes no further.
     if (m_window.focusWidget() == &m_transcript) {
-        if (watched == m_transcript.viewport())
+        if (widget == &m_transcript || m_transcript.isAncestorOf(widget))
             return false;
+        m_redirecting = true;
         QApplication::sendEvent(m_transcript.viewport(), event);
-        return true;
+        m_redirecting = false;
+    } else {
+        scrollByWheel(turn);
     }
-    scrollByWheel(turn);
+    event->accept();
     return true;
 }

@@ -69,4 +69,5 @@ private:
     QPushButton& m_toggle;
     SettingsPanel& m_panel;
     QSize m_clientSize;
+    bool m_redirecting = false;
 };
