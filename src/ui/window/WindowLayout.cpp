@@ -24,6 +24,11 @@ WindowLayout::WindowLayout(
     qApp->installEventFilter(this);
 }
 
+static const QScreen* screenOf(const QWidget& window)
+{
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+
 QMargins WindowLayout::frameMargins() const
 {
     // The window's own handle asks the desktop afresh after each move or resize; the
@@ -48,17 +53,19 @@ QSize WindowLayout::frameExtra() const
 
 QRect WindowLayout::outerRect() const
 {
+    // A maximised window fills the work area, frame included. Its frame is not measured:
+    // the window manager may announce the maximised frame only after the new size, so the
+    // frame known at that moment can still be the normal one.
+    if (m_window.isMaximized() && !m_window.isFullScreen()) {
+        if (const QScreen* screen = screenOf(m_window))
+            return screen->availableGeometry();
+    }
     return m_window.geometry().marginsAdded(frameMargins());
 }
 
 int WindowLayout::windowWidth() const
 {
     return m_window.width() + frameExtra().width();
-}
-
-static const QScreen* screenOf(const QWidget& window)
-{
-    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
 
 QSize WindowLayout::fitOuterSize(QSize outer) const
@@ -88,9 +95,13 @@ void WindowLayout::centreOnScreen()
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    const QSize outer = m_window.size() + frameExtra();
-    m_window.move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+    const QMargins margins = frameMargins();
+    const QSize outer = m_window.size().grownBy(margins);
+    // The client area is placed inside the frame's place: a frame position would leave it to
+    // the window manager to tell the two apart, and some take it for the client's.
+    const QPoint frame(area.left() + std::max(0, (area.width() - outer.width()) / 2),
         area.top() + std::max(0, (area.height() - outer.height()) / 2));
+    m_window.setGeometry(QRect(frame + QPoint(margins.left(), margins.top()), m_window.size()));
 }
 
 void WindowLayout::followWindowSize()

@@ -32,7 +32,8 @@ public:
     // without a window manager, or before the window manager has framed the window.
     QMargins frameMargins() const;
     QSize frameExtra() const;
-    // The outer rectangle: the client area widened by the frame now in force.
+    // The outer rectangle: the client area widened by the frame now in force; when
+    // maximised, the work area of the screen.
     QRect outerRect() const;
     // The largest outer size that fits the screen the window opens on, never below the minimum.
     QSize fitOuterSize(QSize outer) const;
