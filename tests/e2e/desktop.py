@@ -32,7 +32,7 @@ import pyatspi  # noqa: E402
 
 from harness import check, finish, start_display, stop_all, wait_for  # noqa: E402
 
-PROGRAM, DICTIONARY = sys.argv[1], sys.argv[2]
+PROGRAM, DICTIONARY = (os.path.abspath(path) for path in sys.argv[1:3])
 SCREEN = (1280, 800)
 CAPTION = "Lexiquester v.0.0.7"
 processes = []

@@ -1,0 +1,128 @@
+"""Lexiquester as a native Wayland client of weston's headless compositor.
+The real program starts in it and is read through AT-SPI; the headless compositor has no
+input device, so the quit by "!выход" is typed by tst_wayland, which runs the window in the
+same compositor and delivers the keys in the process.
+Usage: wayland.py PROGRAM WAYLAND_TEST DICTIONARY"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
+
+if os.environ.get("LEXIQUESTER_WAYLAND_BUS") != "1":
+    for tool in ("weston", "dbus-run-session"):
+        if not shutil.which(tool):
+            print(f"wayland: skipped: {tool} is missing (make deps installs it)")
+            sys.exit(77)
+    if not os.path.exists(PLUGIN):
+        print("wayland: skipped: Qt's Wayland platform (qt6-wayland) is missing (make deps installs it)")
+        sys.exit(77)
+    if subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"], capture_output=True).returncode != 0:
+        print("wayland: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
+        sys.exit(77)
+    os.environ["LEXIQUESTER_WAYLAND_BUS"] = "1"
+    os.execvp("dbus-run-session", ["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(__file__),
+                                   *sys.argv[1:]])
+
+import pyatspi  # noqa: E402
+
+from harness import check, finish, stop_all, wait_for  # noqa: E402
+
+PROGRAM, WAYLAND_TEST, DICTIONARY = (os.path.abspath(path) for path in sys.argv[1:4])
+CAPTION = "Lexiquester v.0.0.7"
+processes = []
+
+work = tempfile.mkdtemp(prefix="lexiquester-wayland-")
+home = os.path.join(work, "home")
+runtime = os.path.join(work, "runtime")
+for folder in (home, runtime):
+    os.makedirs(folder, mode=0o700)
+socket = f"lexiquester-{os.getpid()}"
+env = dict(os.environ)
+for name in ("DISPLAY", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME"):
+    env.pop(name, None)
+env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+           XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
+           WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+           NO_AT_BRIDGE="0", LEXIQUESTER_TEST_DATA=os.path.join(os.path.dirname(HERE), "data"))
+
+game = os.path.join(work, "game")
+os.makedirs(os.path.join(game, "dic"))
+shutil.copy2(PROGRAM, os.path.join(game, "lexiquester"))
+shutil.copy2(DICTIONARY, os.path.join(game, "dic", "dict"))
+with open(os.path.join(game, "Settings.ini"), "w") as f:
+    f.write("[Position]\nX=10\nY=10\nH=600\nW=1000\n")
+
+
+def find(node, predicate):
+    try:
+        if predicate(node):
+            return node
+        for child in node:
+            if child is not None:
+                found = find(child, predicate)
+                if found is not None:
+                    return found
+    except Exception:
+        pass
+    return None
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return find(app, lambda n: n.name == CAPTION and n.getRole() in (pyatspi.ROLE_FRAME,
+                                                                                 pyatspi.ROLE_WINDOW))
+        except Exception:
+            pass
+    return None
+
+
+try:
+    log = open(os.path.join(work, "weston.log"), "w+")
+    weston = subprocess.Popen(["weston", "--backend=headless-backend.so", f"--socket={socket}", "--idle-time=0",
+                               "--width=1280", "--height=800"], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                              stderr=subprocess.STDOUT)
+    processes.append(weston)
+    up = wait_for(lambda: os.path.exists(os.path.join(runtime, socket)) or weston.poll() is not None, 15)
+    if weston.poll() is not None or not up:
+        log.seek(0)
+        print("wayland: skipped: weston cannot start here:\n" + log.read()[-2000:])
+        sys.exit(77)
+
+    # The real program starts natively in the compositor and shows its window.
+    program = subprocess.Popen([os.path.join(game, "lexiquester")], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    processes.append(program)
+    frame = wait_for(lambda: application(program.pid), 20)
+    check(frame is not None, "the program starts under Wayland and announces its window")
+    showing = frame is not None and wait_for(lambda: frame.getState().contains(pyatspi.STATE_SHOWING), 10)
+    check(bool(showing), "the window is shown")
+    if frame is not None:
+        size = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        print(f"     window as announced: {size.width} × {size.height}")
+    check(program.poll() is None, "the program keeps running")
+    program.terminate()
+    program.wait(20)
+    errors = program.stderr.read()
+    lines = [line for line in errors.splitlines() if line.strip()]
+    repeated = sorted({line for line in lines if lines.count(line) > 1})
+    check(not repeated, "no warning is repeated" + (f": {repeated[:3]}" if repeated else ""))
+    print("     the program's own messages:", lines[:5])
+
+    # The window's geometry, the focus and "!выход" in the same compositor.
+    result = subprocess.run([WAYLAND_TEST], cwd=work, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True, timeout=120)
+    print(result.stdout[-3000:] + result.stderr[-6000:])
+    check(result.returncode == 0, "the window's start and \"!выход\" under Wayland (tst_wayland)")
+finally:
+    stop_all(processes)
+    shutil.rmtree(work, ignore_errors=True)
+
+finish("wayland")
