@@ -7,51 +7,30 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-# Runs itself on a private session bus, which the accessibility bus needs.
-if os.environ.get("LEXIQUESTER_DESKTOP_BUS") != "1":
-    for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xwininfo", "xprop", "setxkbmap", "dbus-run-session"):
-        if not shutil.which(tool):
-            print(f"desktop: skipped: {tool} is missing (make deps installs it)")
-            sys.exit(77)
-    try:
-        subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"], check=True, capture_output=True)
-    except subprocess.CalledProcessError:
-        print("desktop: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
+for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xwininfo", "xprop", "setxkbmap", "dbus-daemon"):
+    if not shutil.which(tool):
+        print(f"desktop: skipped: {tool} is missing (make deps installs it)")
         sys.exit(77)
-    os.environ["LEXIQUESTER_DESKTOP_BUS"] = "1"
-    os.execvp("dbus-run-session", ["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(__file__),
-                                   *sys.argv[1:]])
+try:
+    import pyatspi
+except ImportError:
+    print("desktop: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
+    sys.exit(77)
 
-import pyatspi  # noqa: E402
-
-from harness import check, finish, start_display, stop_all, wait_for  # noqa: E402
+from desk import Desktop  # noqa: E402
+from harness import check, failures, finish, is_title, title_regex, wait_for  # noqa: E402
 
 PROGRAM, DICTIONARY = (os.path.abspath(path) for path in sys.argv[1:3])
 SCREEN = (1280, 800)
-CAPTION = "Lexiquester v.0.0.7"
-processes = []
 
-work = tempfile.mkdtemp(prefix="lexiquester-desktop-")
-home = os.path.join(work, "home")
-runtime = os.path.join(work, "runtime")
-for folder in (home, runtime):
-    os.makedirs(folder, mode=0o700)
-env = dict(os.environ)
-env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-           XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", NO_AT_BRIDGE="0")
-env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
-
-game = os.path.join(work, "game")
-os.makedirs(os.path.join(game, "dic"))
-shutil.copy2(PROGRAM, os.path.join(game, "lexiquester"))
-shutil.copy2(DICTIONARY, os.path.join(game, "dic", "dict"))
+desk = Desktop(window_manager="openbox", size=f"{SCREEN[0]}x{SCREEN[1]}x24")
+env = desk.env
+game = desk.program_folder(PROGRAM, DICTIONARY)
 settings_path = os.path.join(game, "Settings.ini")
 
 
@@ -141,12 +120,16 @@ def named(name, role=None):
 
 
 class Game:
+    starts = 0
+
     def __init__(self):
-        self.process = subprocess.Popen([os.path.join(game, "lexiquester")], cwd=work, env=env,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True)
-        processes.append(self.process)
-        found = wait_for(lambda: xdo("search", "--onlyvisible", "--name", CAPTION), 20)
+        Game.starts += 1
+        self.log = os.path.join(desk.work, f"lexiquester-{Game.starts}.log")
+        with open(self.log, "w") as log:
+            self.process = desk.start([os.path.join(game, "lexiquester")], cwd=desk.work, stdout=log,
+                                      stderr=subprocess.STDOUT)
+        pid = str(self.process.pid)
+        found = wait_for(lambda: xdo("search", "--all", "--onlyvisible", "--pid", pid, "--name", title_regex()), 20)
         self.window = found.split()[0] if found else None
         self.app = wait_for(self._application, 20) if self.window else None
         self.ready = bool(self.window and self.app)
@@ -216,7 +199,8 @@ class Game:
         except subprocess.TimeoutExpired:
             self.process.kill()
             code = None
-        self.errors = self.process.stderr.read()
+        with open(self.log, encoding="utf-8", errors="replace") as log:
+            self.errors = log.read()
         return code
 
 
@@ -224,20 +208,12 @@ def started(what):
     g = Game()
     check(g.ready, f"{what}: the window opens and is on the accessibility bus ({g.window}, {g.app})")
     if not g.ready:
-        stop_all(processes)
+        desk.close(show_logs=True)
         finish("desktop")
     return g
 
 
 try:
-    env["DISPLAY"] = start_display(processes, f"{SCREEN[0]}x{SCREEN[1]}x24")
-    run("setxkbmap", "-layout", "us,ru")
-    processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-    if not wait_for(lambda: run("wmctrl", "-m").returncode == 0, 10):
-        print("desktop: openbox did not start")
-        sys.exit(1)
-
     # The first start: an outer 800 x 450, centred; the chat as wide as the outer width allows.
     g = started("first start")
     check(g.wait_outer(centred(800, 450)) == centred(800, 450),
@@ -430,7 +406,6 @@ try:
     repeated = [line for line in set(g.errors.splitlines()) if g.errors.count(line) > 2]
     check(not repeated, f"no warning repeats ({repeated[:3]})")
 finally:
-    stop_all(processes)
-    shutil.rmtree(work, ignore_errors=True)
+    desk.close(show_logs=bool(failures))
 
 finish("desktop")

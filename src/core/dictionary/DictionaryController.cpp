@@ -31,7 +31,8 @@ QString DictionaryController::chosenPath() const
 QStringList DictionaryController::listDictionaries() const
 {
     const QDir folder(m_programFolder + QStringLiteral("dic"));
-    return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    return folder.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
 void DictionaryController::loadDictionary()

@@ -18,8 +18,8 @@ class DictionaryController : public QObject
     Q_OBJECT
 
 public:
-    DictionaryController(QString programFolder, const TextField& chosenName, Dialogs& dialogs, ChatWriter& chat,
-        QObject* parent = nullptr);
+    DictionaryController(QString programFolder, const TextField& chosenName, Dialogs& dialogs,
+        ChatWriter& chat, QObject* parent = nullptr);
 
     QString dictionaryPath(const QString& name) const;
     // Every entry of the folder but "." and "..", hidden files and sub-folders

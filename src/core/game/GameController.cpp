@@ -4,9 +4,9 @@
 #include "core/dictionary/DictionaryController.h"
 #include "core/dictionary/DictionaryEntry.h"
 #include "core/game/SecondsText.h"
+#include "core/platform/CheckOption.h"
 #include "core/platform/Clock.h"
 #include "core/platform/HandlerGuard.h"
-#include "core/platform/CheckOption.h"
 #include "core/platform/RandomSource.h"
 #include "core/platform/TextField.h"
 #include "core/platform/TimerFactory.h"
@@ -30,6 +30,14 @@ quint32 toInterval(qint64 milliseconds)
 int toTime(qint64 milliseconds)
 {
     return int(std::clamp<qint64>(milliseconds, 0, std::numeric_limits<int>::max()));
+}
+
+// A total kept for years stops at the largest number the settings file holds
+// instead of turning negative.
+int addPoints(int total, qint64 points)
+{
+    return int(std::clamp<qint64>(
+        qint64(total) + points, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 } // namespace
 
@@ -191,9 +199,9 @@ void GameController::acceptAnswer()
         m_records.setRecord(length, elapsed);
     }
     m_session.pauseCarryOver = 0;
-    m_session.streak += 1;
-    m_session.sessionPoints += length + m_session.streak;
-    m_session.totalPoints += length + m_session.streak;
+    m_session.streak = addPoints(m_session.streak, 1);
+    m_session.sessionPoints = addPoints(m_session.sessionPoints, qint64(length) + m_session.streak);
+    m_session.totalPoints = addPoints(m_session.totalPoints, qint64(length) + m_session.streak);
     m_answerTimeoutTimer.disarm();
     // The verdict's last step arms the delay before the next question; a failure
     // there ends the verdict silently.
@@ -244,9 +252,9 @@ void GameController::askQuestion()
         QString wordLine = QString(30, u' ') + entry.word;
         if (!m_fields.capitals.isChecked())
             wordLine = TextRules::lower(wordLine);
-        m_chat.writeQuestionBlock(QStringLiteral("Слово № ") + QString::number(position) + QStringLiteral(" из ")
-                + QString::number(m_dictionary.dictionarySize()) + QStringLiteral(".     (Букв: ")
-                + QString::number(entry.word.size()) + u')',
+        m_chat.writeQuestionBlock(QStringLiteral("Слово № ") + QString::number(position)
+                + QStringLiteral(" из ") + QString::number(m_dictionary.dictionarySize())
+                + QStringLiteral(".     (Букв: ") + QString::number(entry.word.size()) + u')',
             wordLine);
         m_chat.followEnd();
         m_session.questionStart = m_clock.monotonicMs();

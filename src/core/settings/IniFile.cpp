@@ -5,7 +5,11 @@
 #include "core/text/WholeNumber.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +50,34 @@ bool keyLine(const QString& line, QStringView* key, QStringView* value)
     if (value)
         *value = trimBlanks(text.mid(equals + 1));
     return true;
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+// A value as it is written after "key=". A value is one line: a line break would
+// start a line of its own (a key of someone else's choosing) and a NUL would end the
+// file's text, so each becomes a space, the way a single-line field shows it. Outer
+// blanks and outer quotes, which reading takes off, are kept inside one pair of quotes.
+QString storedValue(const QString& value)
+{
+    QString stored = value;
+    for (QChar& c : stored) {
+        if (c == u'\r' || c == u'\n' || c == QChar::Null)
+            c = u' ';
+    }
+    if (!stored.isEmpty()
+        && (isBlank(stored.front()) || isBlank(stored.back()) || isQuote(stored.front())
+            || isQuote(stored.back())))
+        return u'"' + stored + u'"';
+    return stored;
 }
 
 bool sameName(QStringView a, QStringView b)
@@ -144,7 +176,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     load();
     m_changed = true;
-    const QString line = key + u'=' + value;
+    const QString line = key + u'=' + storedValue(value);
     const qsizetype sectionLine = findSection(section);
     if (sectionLine < 0) {
         m_lines.append(u'[' + section + u']');
@@ -193,5 +225,18 @@ bool IniFile::close()
     if (!file.commit())
         return false;
     m_changed = false;
+    syncFolder();
     return true;
+}
+
+void IniFile::syncFolder() const
+{
+    // The new file has taken the old one's name; the folder's entry reaches the disk
+    // only with the folder itself, so a power loss right after a save keeps the new file.
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
 }

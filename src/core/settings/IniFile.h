@@ -6,7 +6,8 @@
 // A profile file with the semantics of the Windows private-profile functions:
 // sections and keys match without regard to case, the first of two equal
 // sections or keys wins, values lose their surrounding blanks and one pair of
-// outer quotes, and writing keeps every line it does not change.
+// outer quotes, and writing keeps every line it does not change. Every value written
+// reads back as it was, but for line breaks and NULs, which become spaces.
 class IniFile
 {
 public:
@@ -34,6 +35,7 @@ public:
 
 private:
     void load();
+    void syncFolder() const;
     qsizetype findSection(const QString& section) const;
     qsizetype findKey(qsizetype sectionLine, const QString& key, qsizetype* lastKeyLine = nullptr) const;
     bool readValue(const QString& section, const QString& key, QString* value);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/sound/DecodedSound.h"
 #include "core/sound/SoundPlayer.h"
+#include "ui/sound/DecodedSound.h"
 
 #include <QBuffer>
 #include <QHash>

@@ -26,11 +26,17 @@
 #include "ui/window/SettingsPanel.h"
 #include "ui/window/WindowLayout.h"
 
+#include <QApplication>
 #include <QCheckBox>
+<<<<<<< HEAD
+=======
+#include <QCloseEvent>
+>>>>>>> main
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QToolButton>
 #include <QUrl>
 
@@ -75,12 +81,14 @@ MainWindow::MainWindow(const QString& programFolder, MainWindowServices services
         m_programFolder);
     connectHandlers();
     connectGame();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::saveForSessionEnd);
     hookKeys();
     FormCreate();
 }
 
 MainWindow::~MainWindow()
 {
+    // A window destroyed without being closed still saves; shutdown runs once.
     FormDestroy();
     // The boxes' last focus-out as the controls go must reach no handler: the classes
     // behind the handlers are gone by then.
@@ -88,6 +96,25 @@ MainWindow::~MainWindow()
         disconnect(box, nullptr, this, nullptr);
         disconnect(box->lineEdit(), nullptr, this, nullptr);
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Shutdown runs while the event loop still runs, so that the message box of a
+    // failed save stays until the player has read it; only then does the program end.
+    // A second close while that box is open waits for the first.
+    if (m_closing) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    FormDestroy();
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::saveForSessionEnd()
+{
+    guarded([this] { m_lifecycle->shutDown(); });
 }
 
 template <typename Handler> void MainWindow::guarded(Handler&& handler)

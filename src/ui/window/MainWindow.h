@@ -91,7 +91,11 @@ public Q_SLOTS:
     void SpeedButton9Click();
     void SpeedButton10Click();
 
+    // The desktop session is ending (a logout): the settings are saved now.
+    void saveForSessionEnd();
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -136,4 +140,5 @@ private:
     std::unique_ptr<Lifecycle> m_lifecycle;
     bool m_shown = false;
     bool m_destroyed = false;
+    bool m_closing = false;
 };

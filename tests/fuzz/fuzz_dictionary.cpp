@@ -1,0 +1,41 @@
+// Dictionary files: any bytes decode and split into entries without a line break in
+// them, each entry splits at its first asterisk, and the word queue hands out every
+// entry exactly once.
+#include "FuzzCheck.h"
+#include "core/dictionary/DictionaryEntry.h"
+#include "core/dictionary/DictionaryFile.h"
+#include "core/dictionary/WordQueue.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QStringList entries = DictionaryFile::parse(bytes);
+    FUZZ_CHECK(entries.size() <= bytes.count('\n') + bytes.count('\r') + 1);
+    for (const QString& entry : entries) {
+        FUZZ_CHECK(!entry.contains(u'\n') && !entry.contains(u'\r'));
+        const DictionaryEntry split = DictionaryEntry::split(entry);
+        FUZZ_CHECK(!split.word.contains(u'*'));
+        FUZZ_CHECK(split.explanation.isNull() ? split.word == entry
+                                              : split.word + u'*' + split.explanation == entry);
+    }
+
+    WordQueue queue;
+    queue.assign(entries);
+    FUZZ_CHECK(queue.count() == entries.size());
+    // Takes entries from positions the input's own bytes choose, as the game draws them.
+    QStringList taken;
+    for (qsizetype step = 0; !queue.isEmpty(); ++step) {
+        const auto position = qsizetype(size == 0 ? 0 : data[size_t(step) % size]) % queue.count();
+        taken.append(queue.at(position));
+        queue.removeAt(position);
+    }
+    QStringList sortedTaken = taken;
+    QStringList sortedEntries = entries;
+    sortedTaken.sort();
+    sortedEntries.sort();
+    FUZZ_CHECK(sortedTaken == sortedEntries);
+    return 0;
+}

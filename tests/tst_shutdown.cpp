@@ -1,0 +1,85 @@
+#include "WindowFixture.h"
+#include "core/game/GameController.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+// The window saves as it closes, while the event loop still runs: by its close button,
+// by "!выход", at a logout and on a termination signal.
+class TestShutdown : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void closingSavesBeforeTheWindowGoesAway()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!QFile::exists(fixture.filePath(QStringLiteral("Settings.ini"))));
+        QVERIFY(window.close());
+        // Saved by the close itself, not by the window's destruction later.
+        const QByteArray saved = fixture.readFile(QStringLiteral("Settings.ini"));
+        QVERIFY(saved.contains("[Position]"));
+        QVERIFY(saved.contains("och=0"));
+        // Destroying the closed window does not save a second time.
+        QFile::remove(fixture.filePath(QStringLiteral("Settings.ini")));
+        fixture.stop();
+        QVERIFY(!QFile::exists(fixture.filePath(QStringLiteral("Settings.ini"))));
+    }
+
+    void aFailedSaveIsShownWhileTheWindowIsStillThere()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A folder in the file's place: the save cannot replace it.
+        QVERIFY(QDir(fixture.dir.path()).mkdir(QStringLiteral("Settings.ini")));
+        bool visibleWhenShown = false;
+        fixture.dialogs.onMessage = [&](const QString&) { visibleWhenShown = window.isVisible(); };
+        QVERIFY(window.close());
+        QCOMPARE(fixture.dialogs.messages,
+            QStringList(
+                { QStringLiteral("Unable to write to %1")
+                        .arg(QDir::toNativeSeparators(fixture.filePath(QStringLiteral("Settings.ini")))) }));
+        QVERIFY(visibleWhenShown);
+        fixture.stop();
+        QCOMPARE(fixture.dialogs.messages.size(), 1);
+    }
+
+    void aCloseWhileTheSaveIsOpenWaitsForIt()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QDir(fixture.dir.path()).mkdir(QStringLiteral("Settings.ini")));
+        bool secondCloseAccepted = true;
+        fixture.dialogs.onMessage = [&](const QString&) {
+            // The player presses the close button again while the message box is open.
+            QCloseEvent again;
+            QApplication::sendEvent(&window, &again);
+            secondCloseAccepted = again.isAccepted();
+        };
+        QVERIFY(window.close());
+        QVERIFY(!secondCloseAccepted);
+        QCOMPARE(fixture.dialogs.messages.size(), 1);
+    }
+
+    void aLogoutSaves()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.game().session().totalPoints = 41;
+        // What the session manager's commit request reaches: the window's save for it.
+        window.saveForSessionEnd();
+        QVERIFY(fixture.readFile(QStringLiteral("Settings.ini")).contains("och=41"));
+    }
+};
+
+QTEST_MAIN(TestShutdown)
+#include "tst_shutdown.moc"
