@@ -28,10 +28,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-<<<<<<< HEAD
-=======
 #include <QCloseEvent>
->>>>>>> main
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
