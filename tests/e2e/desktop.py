@@ -4,6 +4,7 @@ widened by _NET_FRAME_EXTENTS); focus, text and scroll positions are read throug
 Usage: desktop.py PROGRAM DICTIONARY"""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -12,7 +13,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xwininfo", "xprop", "setxkbmap", "dbus-daemon"):
+for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xwininfo", "xprop", "xwd", "xwdtopnm", "setxkbmap",
+             "dbus-daemon"):
     if not shutil.which(tool):
         print(f"desktop: skipped: {tool} is missing (make deps installs it)")
         sys.exit(77)
@@ -64,6 +66,30 @@ def outer(wid):
     left, right, top, bottom = extents
     return (values["Absolute upper-left X"] - left, values["Absolute upper-left Y"] - top,
             values["Width"] + left + right, values["Height"] + top + bottom)
+
+
+def orange_pixels(rect):
+    """How many pixels of the screen rectangle are near the player's orange (255, 114, 10),
+    read from a dump of the root window (xwd, turned into plain RGB by xwdtopnm)."""
+    dump = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True).stdout
+    image = subprocess.run(["xwdtopnm"], input=dump, capture_output=True).stdout
+    # A binary PPM: "P6", width, height, maximum value, one blank, then the samples: a byte
+    # each up to a maximum of 255, two (most significant first) above.
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", image)
+    if not header:
+        return -1
+    width, height, maximum = (int(v) for v in header.groups())
+    size = 1 if maximum < 256 else 2
+    pixels = image[header.end():]
+    count = 0
+    left, right = max(0, rect.x), min(width, rect.x + rect.width)
+    for y in range(max(0, rect.y), min(height, rect.y + rect.height)):
+        row = pixels[(y * width + left) * 3 * size:(y * width + right) * 3 * size]
+        for i in range(0, len(row), 3 * size):
+            r, g, b = row[i], row[i + size], row[i + 2 * size]
+            if r > 200 and 70 < g < 160 and g - b > 60:
+                count += 1
+    return count
 
 
 def shot(name):
@@ -177,13 +203,12 @@ class Game:
         if enter:
             xdo("key", "Return")
 
-    def end_visible(self):
-        """Whether the transcript shows its last character."""
-        transcript = self.node("Журнал чата")
-        text = transcript.queryText()
-        view = transcript.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        last = text.getCharacterExtents(text.characterCount - 1, pyatspi.DESKTOP_COORDS)
-        return view.y <= last[1] and last[1] + last[3] <= view.y + view.height
+    def shows_player_line(self):
+        """Whether the chat shows the player's name in the player's colour (orange) on screen.
+        The accessible text's character extents of this view do not follow its scrolling, so
+        the screen is read."""
+        view = self.node("Журнал чата").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return orange_pixels(view) > 10
 
     def close_button(self):
         run("wmctrl", "-i", "-c", self.window)
@@ -223,6 +248,10 @@ try:
     line = g.extents("Поле ввода")
     check((chat.width, line.width) == (552, 552), f"the chat is 552 wide ({chat.width}, {line.width})")
     check(g.focused() == "Поле ввода", "the input line holds the focus")
+    g.type("привет")
+    wait_for(lambda: "<Вы> привет" in g.transcript_text(), 10)
+    shot("player-line")
+    check(wait_for(g.shows_player_line, 5), "a player line is seen on screen in the player's colour")
     check(g.close_button() == 0, "the close button ends the program")
     check(stored_position() == (240, 175, 800, 450), f"the outer rectangle is saved ({stored_position()})")
 
@@ -308,7 +337,7 @@ try:
 
     # The file dialog of a sound: cancelled, the focus is back in the input line. The window is
     # made tall enough to show the whole panel.
-    run("wmctrl", "-i", "-r", g.window, "-e", "0,240,0,798,775")
+    run("wmctrl", "-i", "-r", g.window, "-e", "0,241,20,798,775")
     wait_for(lambda: outer(g.window)[2:] == (800, 800), 5)
     g.click("Выбрать файл: Верно введенное слово:")
     file_dialog = wait_for(lambda: find(g.app, showing_dialog), 10)
@@ -369,8 +398,8 @@ try:
     check(wait_for(lambda: g.focused() == "Поле ввода", 3), "and comes back to the input line")
 
     # One wheel turn over the chat moves the panel and nothing else.
-    run("wmctrl", "-i", "-r", g.window, "-e", "0,240,175,798,425")
-    wait_for(lambda: outer(g.window)[2:] == (800, 450), 5)
+    run("wmctrl", "-i", "-r", g.window, "-e", "0,241,195,798,425")
+    wait_for(lambda: outer(g.window) == centred(800, 450), 5)
     for _ in range(7):
         g.type("?")
     wait_for(lambda: g.transcript_text().count("Доступные команды") == 8, 10)
@@ -389,18 +418,25 @@ try:
     check(g.focused() == "Поле ввода", "the focus stays in the input line")
 
     # The chat follows new lines after a resize, a toggle and a resize back.
-    run("wmctrl", "-i", "-r", g.window, "-e", "0,0,0,1278,775")
+    # Positions given to wmctrl are the client's, as the program's window asks.
+    run("wmctrl", "-i", "-r", g.window, "-e", "0,1,20,1278,775")
     wait_for(lambda: outer(g.window)[2:] == SCREEN, 5)
     g.click("Скрыть панель настроек")
     wait_for(lambda: g.node("Развернуть панель настроек") is not None, 5)
     g.click("Развернуть панель настроек")
     wait_for(lambda: g.node("Скрыть панель настроек") is not None, 5)
-    run("wmctrl", "-i", "-r", g.window, "-e", "0,-1,-1,798,425")
-    wait_for(lambda: outer(g.window)[2:] == (800, 450), 5)
-    for _ in range(3):
-        g.type("?")
-    wait_for(lambda: g.transcript_text().count("Доступные команды") == 11, 10)
-    check(wait_for(g.end_visible, 5), "after resize, toggle and resize back, the chat shows its last line")
+    run("wmctrl", "-i", "-r", g.window, "-e", "0,241,195,798,425")
+    wait_for(lambda: outer(g.window) == centred(800, 450), 5)
+    view = g.node("Журнал чата").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    before = orange_pixels(view)
+    shot("before-player-line")
+    check(before == 0, f"no player line in the chat yet ({before} orange pixels)")
+    # New lines from the game and from the player: a question, then a wrong answer.
+    g.type("!поехали")
+    check(wait_for(lambda: "Слово № " in g.transcript_text(), 10), "a question is asked")
+    g.type("конец")
+    wait_for(lambda: "<Вы> конец" in g.transcript_text(), 10)
+    check(wait_for(g.shows_player_line, 5), "after resize, toggle and resize back, the chat shows the new last line")
     shot("follow-end")
     check(g.quit_command() == 0, "\"!выход\" ends the program")
     repeated = [line for line in set(g.errors.splitlines()) if g.errors.count(line) > 2]
