@@ -14,37 +14,32 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
-if os.environ.get("LEXIQUESTER_WAYLAND_BUS") != "1":
-    for tool in ("weston", "dbus-run-session"):
-        if not shutil.which(tool):
-            print(f"wayland: skipped: {tool} is missing (make deps installs it)")
-            sys.exit(77)
-    if not os.path.exists(PLUGIN):
-        print("wayland: skipped: Qt's Wayland platform (qt6-wayland) is missing (make deps installs it)")
+for tool in ("weston", "dbus-daemon"):
+    if not shutil.which(tool):
+        print(f"wayland: skipped: {tool} is missing (make deps installs it)")
         sys.exit(77)
-    if subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"], capture_output=True).returncode != 0:
-        print("wayland: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
-        sys.exit(77)
-    os.environ["LEXIQUESTER_WAYLAND_BUS"] = "1"
-    os.execvp("dbus-run-session", ["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(__file__),
-                                   *sys.argv[1:]])
+if not os.path.exists(PLUGIN):
+    print("wayland: skipped: Qt's Wayland platform (qt6-wayland) is missing (make deps installs it)")
+    sys.exit(77)
+try:
+    import pyatspi  # reaches the bus at its first call, after the bus is set up below
+except ImportError:
+    print("wayland: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
+    sys.exit(77)
 
-import pyatspi  # noqa: E402
-
-from harness import check, finish, stop_all, wait_for  # noqa: E402
+from harness import check, failures, finish, is_title, private_folder, show_log, start_session_bus, stop_all, \
+    wait_for  # noqa: E402
 
 PROGRAM, WAYLAND_TEST, DICTIONARY = (os.path.abspath(path) for path in sys.argv[1:4])
-CAPTION = "Lexiquester v.0.0.7"
 processes = []
 
 work = tempfile.mkdtemp(prefix="lexiquester-wayland-")
-home = os.path.join(work, "home")
-runtime = os.path.join(work, "runtime")
-for folder in (home, runtime):
-    os.makedirs(folder, mode=0o700)
+home = private_folder(os.path.join(work, "home"))
+runtime = private_folder(os.path.join(work, "runtime"))
 socket = f"lexiquester-{os.getpid()}"
 env = dict(os.environ)
-for name in ("DISPLAY", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME"):
+for name in ("DISPLAY", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME", "DBUS_SESSION_BUS_ADDRESS",
+             "AT_SPI_BUS_ADDRESS"):
     env.pop(name, None)
 env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
            XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
@@ -77,14 +72,20 @@ def application(pid):
     for app in pyatspi.Registry.getDesktop(0):
         try:
             if app is not None and app.get_process_id() == pid:
-                return find(app, lambda n: n.name == CAPTION and n.getRole() in (pyatspi.ROLE_FRAME,
-                                                                                 pyatspi.ROLE_WINDOW))
+                return find(app, lambda n: is_title(n.name) and n.getRole() in (pyatspi.ROLE_FRAME,
+                                                                                    pyatspi.ROLE_WINDOW))
         except Exception:
             pass
     return None
 
 
 try:
+    # A session bus of this run's own, for the accessibility tree.
+    bus_log = open(os.path.join(work, "bus.log"), "w")
+    env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env, bus_log)
+    os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
+
     log = open(os.path.join(work, "weston.log"), "w+")
     weston = subprocess.Popen(["weston", "--backend=headless-backend.so", f"--socket={socket}", "--idle-time=0",
                                "--width=1280", "--height=800"], env=env, stdin=subprocess.DEVNULL, stdout=log,
@@ -123,6 +124,9 @@ try:
     check(result.returncode == 0, "the window's start and \"!выход\" under Wayland (tst_wayland)")
 finally:
     stop_all(processes)
+    if failures:
+        for name in ("weston.log", "bus.log"):
+            show_log(os.path.join(work, name))
     shutil.rmtree(work, ignore_errors=True)
 
 finish("wayland")
