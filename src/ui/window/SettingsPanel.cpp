@@ -108,7 +108,14 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     viewport()->setFocusPolicy(Qt::NoFocus);
     verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showFocused(now); });
+    m_focusWatch = connect(
+        qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showFocused(now); });
+}
+
+SettingsPanel::~SettingsPanel()
+{
+    // The controls going away move the focus: by then there is no panel to scroll.
+    disconnect(m_focusWatch);
 }
 
 void SettingsPanel::showFocused(QWidget* now)

@@ -21,6 +21,7 @@ public:
     static constexpr int ContentHeight = 658;
 
     explicit SettingsPanel(QWidget* parent = nullptr);
+    ~SettingsPanel() override;
 
     // The dictionary box lists the names; it keeps the name it showed, with no item selected.
     void listDictionaries(const QStringList& names);
@@ -64,4 +65,6 @@ private:
     void buildAppearance(QWidget* content);
     void buildSettings(QWidget* content);
     void buildSounds(QWidget* content);
+
+    QMetaObject::Connection m_focusWatch;
 };
