@@ -148,7 +148,7 @@ def named(name, role=None):
 class Game:
     starts = 0
 
-    def __init__(self):
+    def __init__(self, accessible=True):
         Game.starts += 1
         self.log = os.path.join(desk.work, f"lexiquester-{Game.starts}.log")
         with open(self.log, "w") as log:
@@ -157,8 +157,8 @@ class Game:
         pid = str(self.process.pid)
         found = wait_for(lambda: xdo("search", "--all", "--onlyvisible", "--pid", pid, "--name", title_regex()), 20)
         self.window = found.split()[0] if found else None
-        self.app = wait_for(self._application, 20) if self.window else None
-        self.ready = bool(self.window and self.app)
+        self.app = wait_for(self._application, 20) if self.window and accessible else None
+        self.ready = bool(self.window and (self.app or not accessible))
 
     def _application(self):
         for app in pyatspi.Registry.getDesktop(0):
@@ -229,9 +229,10 @@ class Game:
         return code
 
 
-def started(what):
-    g = Game()
-    check(g.ready, f"{what}: the window opens and is on the accessibility bus ({g.window}, {g.app})")
+def started(what, accessible=True):
+    g = Game(accessible)
+    check(g.ready, f"{what}: the window opens" + (" and is on the accessibility bus" if accessible else "") +
+          f" ({g.window}, {g.app})")
     if not g.ready:
         desk.close(show_logs=True)
         finish("desktop")
@@ -443,5 +444,39 @@ try:
     check(not repeated, f"no warning repeats ({repeated[:3]})")
 finally:
     desk.close(show_logs=bool(failures))
+
+# Another window manager, with another frame and a task bar that takes part of the screen. The
+# accessibility tree stays with the first desktop's bus: this one is measured from outside only.
+if shutil.which("icewm"):
+    desk = Desktop(window_manager="icewm", size=f"{SCREEN[0]}x{SCREEN[1]}x24")
+    env = desk.env
+    game = desk.program_folder(PROGRAM, DICTIONARY)
+    settings_path = os.path.join(game, "Settings.ini")
+    try:
+        g = started("icewm", accessible=False)
+        check(g.wait_outer(centred(800, 450)) == centred(800, 450),
+              f"under icewm the first start opens an outer 800 × 450, centred ({outer(g.window)})")
+        check(frame_extents(g.window) == (5, 5, 24, 5), f"icewm frames it ({frame_extents(g.window)})")
+        g.close_button()
+        check(stored_position() == centred(800, 450), f"and that is saved ({stored_position()})")
+        g = started("icewm, maximised", accessible=False)
+        g.wait_outer(centred(800, 450))
+        run("wmctrl", "-i", "-r", g.window, "-b", "add,maximized_vert,maximized_horz")
+        wait_for(lambda: "MAXIMIZED_HORZ" in run("xprop", "-id", g.window, "_NET_WM_STATE").stdout and
+                 outer(g.window)[2] > SCREEN[0], 5)
+        maximised = outer(g.window)
+        g.close_button()
+        check(stored_position() == maximised,
+              f"maximised, the outer rectangle with icewm's frame is saved ({stored_position()}, {maximised})")
+        area = [int(v) for v in run("xprop", "-root", "_NET_WORKAREA").stdout.split("=")[1].split(",")[:4]]
+        write_position(0, 0, 100000, 100000)
+        g = started("icewm, huge stored size", accessible=False)
+        check(wait_for(lambda: outer(g.window)[2:] == tuple(area[2:]), 10),
+              f"a huge stored size is capped to the work area {area[2:]} ({outer(g.window)})")
+        g.close_button()
+    finally:
+        desk.close(show_logs=bool(failures))
+else:
+    print("desktop: icewm is missing, the second window manager is not tried (make deps installs it)")
 
 finish("desktop")

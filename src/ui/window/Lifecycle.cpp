@@ -39,6 +39,7 @@ void Lifecycle::applyOuterSize()
     WindowLayout& layout = m_parts.layout;
     layout.applyMinimumSize();
     layout.resizeOuter(layout.fitOuterSize(m_outerSize));
+    layout.applyMinimumSize();
     layout.followWindowSize();
 }
 

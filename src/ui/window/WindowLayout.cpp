@@ -11,6 +11,12 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
 WindowLayout::WindowLayout(
     QWidget& window, Transcript& transcript, InputLine& inputLine, QPushButton& toggle, SettingsPanel& panel)
     : QObject(&window)
@@ -24,17 +30,49 @@ WindowLayout::WindowLayout(
     qApp->installEventFilter(this);
 }
 
-static const QScreen* screenOf(const QWidget& window)
+namespace {
+
+const QScreen* screenOf(const QWidget& window)
 {
     return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
 
+// The frame as an X window manager announces it now (_NET_FRAME_EXTENTS: left, right, top,
+// bottom). The toolkit reads it again only after the window has been moved or resized, and a
+// window manager may change the frame after that, as openbox does on maximising.
+std::optional<QMargins> announcedFrame(const QWidget& window)
+{
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window.windowHandle())
+        return std::nullopt;
+    xcb_connection_t* connection = x11->connection();
+    static const xcb_atom_t extents = [connection] {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    if (extents == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+        &std::free);
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32
+        || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    const auto* value = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
+}
+
+} // namespace
+
 QMargins WindowLayout::frameMargins() const
 {
-    // The window's own handle asks the desktop afresh after each move or resize; the
-    // widget's copy of the frame is only brought up to date by move events.
     if (const QWindow* handle = m_window.windowHandle(); handle && m_window.isVisible()) {
-        const QMargins margins = handle->frameMargins();
+        const QMargins margins = announcedFrame(m_window).value_or(handle->frameMargins());
         return { std::max(0, margins.left()), std::max(0, margins.top()), std::max(0, margins.right()),
             std::max(0, margins.bottom()) };
     }
@@ -53,13 +91,6 @@ QSize WindowLayout::frameExtra() const
 
 QRect WindowLayout::outerRect() const
 {
-    // A maximised window fills the work area, frame included. Its frame is not measured:
-    // the window manager may announce the maximised frame only after the new size, so the
-    // frame known at that moment can still be the normal one.
-    if (m_window.isMaximized() && !m_window.isFullScreen()) {
-        if (const QScreen* screen = screenOf(m_window))
-            return screen->availableGeometry();
-    }
     return m_window.geometry().marginsAdded(frameMargins());
 }
 
@@ -80,8 +111,10 @@ QSize WindowLayout::fitOuterSize(QSize outer) const
 
 void WindowLayout::applyMinimumSize()
 {
-    const QSize extra = frameExtra();
-    m_window.setMinimumSize(MinimumWidth - extra.width(), MinimumHeight - extra.height());
+    const QSize wanted = QSize(MinimumWidth, MinimumHeight) - frameExtra();
+    // Never above the size the window has now: the toolkit would resize the window up to a
+    // larger minimum, and a window manager that is maximising it would take that as an order.
+    m_window.setMinimumSize(wanted.boundedTo(m_window.size()));
 }
 
 void WindowLayout::resizeOuter(QSize outer)

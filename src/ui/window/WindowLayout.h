@@ -32,8 +32,7 @@ public:
     // without a window manager, or before the window manager has framed the window.
     QMargins frameMargins() const;
     QSize frameExtra() const;
-    // The outer rectangle: the client area widened by the frame now in force; when
-    // maximised, the work area of the screen.
+    // The outer rectangle: the client area widened by the frame now in force.
     QRect outerRect() const;
     // The largest outer size that fits the screen the window opens on, never below the minimum.
     QSize fitOuterSize(QSize outer) const;
@@ -48,7 +47,8 @@ public:
     void showScrollBars(bool checked);
     void makeInputActive();
     void followEnd();
-    // Minimum outer size 800 x 450, whatever frame the desktop gives the window.
+    // Minimum outer size 800 x 450, whatever frame the desktop gives the window (never more
+    // than the window's size at that moment).
     void applyMinimumSize();
     // The client size that gives the window this outer size with the frame now in force.
     void resizeOuter(QSize outer);
