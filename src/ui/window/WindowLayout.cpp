@@ -42,10 +42,12 @@ const QScreen* screenOf(const QWidget& window)
 // window manager may change the frame after that, as openbox does on maximising.
 std::optional<QMargins> announcedFrame(const QWidget& window)
 {
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window.windowHandle())
+    if (QGuiApplication::platformName() != u"xcb" || !window.windowHandle())
         return std::nullopt;
-    xcb_connection_t* connection = x11->connection();
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
     static const xcb_atom_t extents = [connection] {
         const char name[] = "_NET_FRAME_EXTENTS";
         const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
