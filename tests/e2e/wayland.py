@@ -112,8 +112,18 @@ try:
         size = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         print(f"     window as announced: {size.width} × {size.height}")
     check(program.poll() is None, "the program keeps running")
+    # SIGTERM ends it through the same shutdown as a close: what the window had is saved.
     program.terminate()
-    program.wait(20)
+    check(program.wait(20) == 0, "SIGTERM ends the program")
+    saved = {}
+    with open(os.path.join(game, "Settings.ini"), encoding="latin-1") as f:
+        for line in f:
+            if "=" in line:
+                key, value = line.strip().split("=", 1)
+                saved.setdefault(key, value)
+    check((saved.get("W"), saved.get("H")) == ("1000", "600"),
+          f"the outer size is saved ({saved.get('W')} × {saved.get('H')})")
+    print(f"     saved position: {saved.get('X')}, {saved.get('Y')} (a Wayland client is told none)")
     errors = program.stderr.read()
     lines = [line for line in errors.splitlines() if line.strip()]
     repeated = sorted({line for line in lines if lines.count(line) > 1})
