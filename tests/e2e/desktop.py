@@ -8,7 +8,6 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -25,7 +24,7 @@ except ImportError:
     sys.exit(77)
 
 from desk import Desktop  # noqa: E402
-from harness import check, failures, finish, is_title, title_regex, wait_for  # noqa: E402
+from harness import check, failures, finish, title_regex, wait_for  # noqa: E402
 
 PROGRAM, DICTIONARY = (os.path.abspath(path) for path in sys.argv[1:3])
 SCREEN = (1280, 800)
