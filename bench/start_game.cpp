@@ -1,4 +1,5 @@
 #include "FirstFrame.h"
+#include "ui/window/Fonts.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
         if (trace)
             std::fprintf(stderr, "%7.2f ms %s\n", double(steps.nsecsElapsed()) / 1e6, name);
     };
+    Fonts::loadConfigurationInBackground();
     QApplication app(argc, argv);
     step("application");
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));

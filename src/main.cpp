@@ -1,4 +1,5 @@
 #include "core/platform/TerminationSignals.h"
+#include "ui/window/Fonts.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[])
 {
+    Fonts::loadConfigurationInBackground();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
     // A logout, a shutdown or Ctrl+C closes the window as its close button does, so

@@ -5,6 +5,7 @@
 #include "ui/chat/InputLine.h"
 #include "ui/chat/Transcript.h"
 
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +13,26 @@
 #include <QWidget>
 
 namespace {
+// Everything a widget was asked to paint from the moment the recorder is made.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget* widget)
+        : QObject(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 struct Chat
 {
     QWidget window;
@@ -144,6 +165,52 @@ private Q_SLOTS:
         for (int i = 0; i < 20; ++i)
             chat.writer.sayBotLine(QString::number(i), false);
         QCOMPARE(bar->value(), 0);
+    }
+
+    void linesWrittenInSightArePainted_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("written");
+        QTest::newRow("one line below two") << 2 << 1;
+        QTest::newRow("a question block below two") << 2 << 3;
+        QTest::newRow("the first lines") << 0 << 3;
+        QTest::newRow("a block that runs past the view's bottom") << 9 << 6;
+    }
+
+    void linesWrittenInSightArePainted()
+    {
+        QFETCH(int, before);
+        QFETCH(int, written);
+        Chat chat;
+        chat.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chat.window));
+        // The player reads the chat: the view stays where it is, so only the new lines'
+        // own strip can bring them on screen.
+        chat.transcript->setFocus();
+        for (int i = 0; i < before; ++i)
+            chat.writer.sayBotLine(QStringLiteral("строка %1").arg(i), false);
+        QTest::qWait(0);
+        QWidget* view = chat.transcript->viewport();
+        QScrollBar* bar = chat.transcript->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        auto* recorder = new PaintRecorder(view);
+        QList<ChatLine> lines;
+        for (int i = 0; i < written; ++i)
+            lines.append({ QStringLiteral("новая строка %1").arg(i) });
+        chat.transcript->appendLines(lines);
+        QCOMPARE(bar->value(), 0);
+        // Each new line's start and end, where they are in sight, is painted.
+        QRegion expected;
+        QTextDocument* document = chat.transcript->document();
+        for (int i = document->blockCount() - written; i < document->blockCount(); ++i) {
+            QTextCursor cursor(document->findBlockByNumber(i));
+            expected += chat.transcript->cursorRect(cursor);
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            expected += chat.transcript->cursorRect(cursor);
+        }
+        expected &= view->rect();
+        QVERIFY(!expected.isEmpty());
+        QTRY_VERIFY((expected - recorder->painted).isEmpty());
     }
 
     void appendingTouchesOnlyTheEndOfALongTranscript()

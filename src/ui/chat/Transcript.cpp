@@ -32,6 +32,7 @@ Transcript::Transcript(QWidget* parent)
     m_layout = new TranscriptLayout(doc);
     m_layout->setPaintDevice(viewport());
     doc->setDocumentLayout(m_layout);
+    connect(m_layout, &TranscriptLayout::linesAppended, this, &Transcript::repaintAppended);
     m_end = QTextCursor(doc);
     setReadOnly(true);
     setUndoRedoEnabled(false);
@@ -115,6 +116,26 @@ void Transcript::insertLine(QTextCursor& cursor, const ChatLine& line)
     }
     m_lastLine = text;
     ++m_lineCount;
+}
+
+void Transcript::repaintAppended(const QTextBlock& first)
+{
+    // The new lines begin right below the old last line: walk down from the first line
+    // in view, at most a view's height, to find where.
+    QWidget* view = viewport();
+    const int bottom = view->height();
+    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    qreal top = contentOffset().y();
+    QTextBlock block = firstVisibleBlock();
+    for (; block.isValid() && block != first; block = block.next()) {
+        top += layout->blockBoundingRect(block).height();
+        if (top > bottom)
+            return; // the old end is below the view
+    }
+    if (!block.isValid())
+        return;
+    const int stripTop = std::max(0, int(top));
+    view->update(QRect(0, stripTop, view->width(), bottom - stripTop + 1));
 }
 
 void Transcript::followEnd()

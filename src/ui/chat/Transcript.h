@@ -46,6 +46,8 @@ protected:
 
 private:
     void insertLine(QTextCursor& cursor, const ChatLine& line);
+    // Repaints the strip of the lines just appended, if the old end is in sight.
+    void repaintAppended(const QTextBlock& first);
     void applyFont(const QFont& font);
     // Brings the scroll range up to date with the document as it is laid out now.
     void refreshScrollRange();

@@ -15,6 +15,8 @@ constexpr int SliceLines = 8000;
 
 TranscriptLayout::TranscriptLayout(QTextDocument* document)
     : QPlainTextDocumentLayout(document)
+    , m_blocks(document->blockCount())
+    , m_characters(document->characterCount())
 {
     m_slices.setInterval(0);
     connect(&m_slices, &QTimer::timeout, this, &TranscriptLayout::clearNextSlice);
@@ -25,22 +27,21 @@ void TranscriptLayout::documentChanged(int from, int charsRemoved, int charsAdde
     QTextDocument* doc = document();
     const int blocks = doc->blockCount();
     const int knownBlocks = std::exchange(m_blocks, blocks);
-    if (blocks > knownBlocks && knownBlocks >= 1 && charsRemoved == 0 && charsAdded > blocks - knownBlocks) {
-        // Lines appended: the break after the line before them and the new lines. The
-        // line before keeps its text and so its layout; only the new ones are laid out,
-        // and only their own strip is repainted. The scroll range is measured once the writer is done
-        // (the transcript asks for it), not again for every line of a block.
-        const QTextBlock before = doc->findBlockByNumber(knownBlocks - 1);
-        if (from == before.position() + before.length() - 1
-            && from + charsAdded == doc->characterCount() - 1) {
-            {
-                const QSignalBlocker quiet(this);
-                QPlainTextDocumentLayout::documentChanged(from + 1, 0, charsAdded - 1);
-            }
-            for (QTextBlock block = before.next(); block.isValid(); block = block.next())
-                Q_EMIT updateBlock(block);
-            return;
+    const int characters = doc->characterCount();
+    const int knownCharacters = std::exchange(m_characters, characters);
+    if (blocks > knownBlocks && knownBlocks >= 1 && charsRemoved == 0 && charsAdded > blocks - knownBlocks
+        && from == knownCharacters - 1 && from + charsAdded == characters - 1) {
+        // Lines appended: the break after the old last line and the new lines, told by the
+        // counts alone, with no lookup of a line by its number. The line before keeps its
+        // text and so its layout; only the new ones are laid out, and only their own strip
+        // is repainted. The scroll range is measured once the writer is done (the
+        // transcript asks for it), not again for every line of a block.
+        {
+            const QSignalBlocker quiet(this);
+            QPlainTextDocumentLayout::documentChanged(from + 1, 0, charsAdded - 1);
         }
+        Q_EMIT linesAppended(doc->findBlock(from + 1));
+        return;
     }
     // A restyle announces the whole text as changed, nothing removed.
     const bool wholeText = from == 0 && charsRemoved == 0 && charsAdded >= doc->characterCount();

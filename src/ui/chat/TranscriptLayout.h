@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextDocumentLayout>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <vector>
@@ -23,6 +24,13 @@ public:
 
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
+Q_SIGNALS:
+    // Lines were appended at the end, the given one first. Nothing is announced for
+    // them otherwise: the view knows where its end is and repaints the strip they take
+    // if it is in sight, while the plain-text view would look each of them up from
+    // its first visible line, a walk that grows with the length of the history.
+    void linesAppended(const QTextBlock& first);
+
 private:
     struct Range
     {
@@ -34,6 +42,7 @@ private:
 
     int m_firstVisible = 0;
     int m_blocks = 1;
+    int m_characters = 1;
     std::vector<Range> m_pending;
     QTimer m_slices;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +84,23 @@ ClickableLabel* makeColourLabel(const QString& text, const QRect& geometry, QWid
 }
 
 const QColor Silver(0xC0, 0xC0, 0xC0);
+
+// A standard icon from the style's own images, at the sizes a tool button draws it (16
+// pixels, 32 on a doubled screen): the same pixels the style gives. Asking the style would
+// first search the desktop's icon theme, about 10 ms of the start under X even where the
+// theme has no such icon, and decode each image at 128 pixels too.
+QIcon builtInIcon(const QString& name, QStyle::StandardPixmap fallback, const QStyle* style)
+{
+    QIcon icon;
+    for (int size : { 16, 32 }) {
+        const QString file
+            = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(name).arg(size);
+        if (!QFile::exists(file))
+            return style->standardIcon(fallback);
+        icon.addFile(file, QSize(size, size));
+    }
+    return icon;
+}
 
 } // namespace
 
@@ -194,7 +212,8 @@ void SettingsPanel::buildSettings(QWidget* content)
     dictionaryBox->setEditText(QStringLiteral("dict"));
     dictionaryLabel->setBuddy(dictionaryBox);
     editButton = makeButton({ 140, 183, 22, 22 }, QStringLiteral("Редактировать"), g);
-    editButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    editButton->setIcon(
+        builtInIcon(QStringLiteral("viewdetailed"), QStyle::SP_FileDialogDetailedView, style()));
 }
 
 void SettingsPanel::buildSounds(QWidget* content)
@@ -209,8 +228,9 @@ void SettingsPanel::buildSounds(QWidget* content)
     const RowPlace rows[3] = { { u"Верно введенное слово:", 15, 34, 58, 140 },
         { u"Неверно введенное слово:", 95, 114, 138, 139 }, { u"Рекорд:", 175, 194, 218, 139 } };
     // Each standard icon is read from its image files once and shared by the three rows.
-    const QIcon clearIcon = style()->standardIcon(QStyle::SP_DialogDiscardButton);
-    const QIcon playIcon = style()->standardIcon(QStyle::SP_MediaPlay);
+    const QIcon clearIcon
+        = builtInIcon(QStringLiteral("standardbutton-delete"), QStyle::SP_DialogDiscardButton, style());
+    const QIcon playIcon = builtInIcon(QStringLiteral("media-play"), QStyle::SP_MediaPlay, style());
     for (int i = 0; i < 3; ++i) {
         const RowPlace& row = rows[i];
         const QString caption = QString::fromUtf16(row.caption);
