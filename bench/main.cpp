@@ -559,30 +559,64 @@ void measureDictionaries(Game& game, const Folder& folder)
         QStringLiteral("< 100 ms"), refill < 100 && reread < 100 && refilled);
 }
 
+// One question cycle: the question, then the correct answer typed and sent.
+void questionCycle(Game& game, std::vector<double>& events)
+{
+    QElapsedTimer timer;
+    timer.start();
+    game.window->Timer1Timer();
+    events.push_back(msSince(timer));
+    game.input().setText(game.game().session().currentWord);
+    timer.start();
+    game.pressEnter();
+    events.push_back(msSince(timer));
+}
+
 void measureTenThousandQuestions(const Folder& folder)
 {
-    Game game(folder);
-    game.chooseDictionary(QStringLiteral("words100k"));
-    game.type(QStringLiteral("!поехали"));
-    std::vector<double> events;
-    QElapsedTimer timer;
-    for (int i = 0; i < 10000; ++i) {
-        timer.start();
-        game.window->Timer1Timer();
-        events.push_back(msSince(timer));
-        game.input().setText(game.game().session().currentWord);
-        timer.start();
-        game.pressEnter();
-        events.push_back(msSince(timer));
+    // Two games side by side: the last 500 question cycles of one that has asked 10,000
+    // questions are timed in turns with the first 500 of a fresh one, a few cycles at a
+    // time, so that both groups meet the same load of the shared machine. Timed one after
+    // the other, seconds apart, a change of the machine's load between the groups decided
+    // the figure (0.7 to 2.3 over six runs of one build).
+    constexpr int Questions = 10000;
+    constexpr int Timed = 500;
+    constexpr int Turn = 25;
+    Game grown(folder);
+    Game fresh(folder);
+    for (Game* game : { &grown, &fresh }) {
+        game->chooseDictionary(QStringLiteral("words100k"));
+        game->type(QStringLiteral("!поехали"));
+    }
+    std::vector<double> untimed;
+    for (int i = 0; i < Questions - Timed; ++i) {
+        questionCycle(grown, untimed);
         if (i % 10 == 0)
             runUntilIdle();
     }
-    game.type(QStringLiteral("!пауза"));
+    runUntilIdle();
+    std::vector<double> firstEvents;
+    std::vector<double> lastEvents;
+    for (int done = 0; done < Timed; done += Turn) {
+        for (int i = 0; i < Turn; ++i) {
+            questionCycle(fresh, firstEvents);
+            if (i % 10 == 0)
+                runUntilIdle();
+        }
+        runUntilIdle();
+        for (int i = 0; i < Turn; ++i) {
+            questionCycle(grown, lastEvents);
+            if (i % 10 == 0)
+                runUntilIdle();
+        }
+        runUntilIdle();
+    }
+    const int lines = grown.transcript().lineCount();
+    for (Game* game : { &grown, &fresh })
+        game->type(QStringLiteral("!пауза"));
     runUntilIdle();
     // Each group by its median cycle, so that one stall of the shared machine does not
     // decide the figure; the sums are shown beside.
-    const std::vector<double> firstEvents(events.begin(), events.begin() + 1000);
-    const std::vector<double> lastEvents(events.end() - 1000, events.end());
     // A question and its answer make one cycle; 500 cycles are 1,000 events.
     const auto cycles = [](const std::vector<double>& group) {
         std::vector<double> sums;
@@ -593,10 +627,11 @@ void measureTenThousandQuestions(const Folder& folder)
     const double first = median(cycles(firstEvents)) / 2;
     const double last = median(cycles(lastEvents)) / 2;
     report(QStringLiteral("10,000 questions, last 1,000 events ÷ first 1,000 (medians)"),
-        QStringLiteral("%1 (%2 vs %3 per event; sums %4 vs %5)")
+        QStringLiteral("%1 (%2 vs %3 per event; sums %4 vs %5; %6 lines at the end)")
             .arg(QString::number(last / first, 'f', 2), ms(last, 3), ms(first, 3),
                 ms(std::accumulate(lastEvents.begin(), lastEvents.end(), 0.0), 0),
-                ms(std::accumulate(firstEvents.begin(), firstEvents.end(), 0.0), 0)),
+                ms(std::accumulate(firstEvents.begin(), firstEvents.end(), 0.0), 0))
+            .arg(lines),
         QStringLiteral("≤ 1.2"), last / first <= 1.2);
 }
 
