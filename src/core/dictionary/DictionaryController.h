@@ -8,9 +8,10 @@
 
 class ChatWriter;
 class Dialogs;
+class ProgramPlaces;
 class TextField;
 
-// The dictionary folder "dic" beside the program, the name of the chosen
+// The dictionary folder ("dic" beside the program, or the player's own), the name of the chosen
 // dictionary (read from its box at the moment of use), the queue of its entries
 // not yet asked, and the edit button.
 class DictionaryController : public QObject
@@ -18,8 +19,8 @@ class DictionaryController : public QObject
     Q_OBJECT
 
 public:
-    DictionaryController(QString programFolder, const TextField& chosenName, Dialogs& dialogs, ChatWriter& chat,
-        QObject* parent = nullptr);
+    DictionaryController(const ProgramPlaces& places, const TextField& chosenName, Dialogs& dialogs,
+        ChatWriter& chat, QObject* parent = nullptr);
 
     QString dictionaryPath(const QString& name) const;
     // Every entry of the folder but "." and "..", hidden files and sub-folders
@@ -42,7 +43,7 @@ Q_SIGNALS:
 private:
     QString chosenPath() const;
 
-    QString m_programFolder;
+    QString m_folder;
     const TextField& m_chosenName;
     Dialogs& m_dialogs;
     ChatWriter& m_chat;

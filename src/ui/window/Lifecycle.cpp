@@ -1,17 +1,17 @@
 #include "ui/window/Lifecycle.h"
 
-#include "ui/window/AppearanceController.h"
-#include "ui/window/ClickableLabel.h"
-#include "core/settings/SettingsFile.h"
-#include "ui/window/SettingsPanel.h"
-#include "ui/window/WindowLayout.h"
 #include "core/chat/ChatWriter.h"
 #include "core/dictionary/DictionaryController.h"
 #include "core/game/GameController.h"
-#include "core/sound/SoundCues.h"
-#include "ui/platform/Colour.h"
 #include "core/platform/Dialogs.h"
+#include "core/settings/SettingsFile.h"
+#include "core/sound/SoundCues.h"
 #include "core/text/WholeNumber.h"
+#include "ui/platform/Colour.h"
+#include "ui/window/AppearanceController.h"
+#include "ui/window/ClickableLabel.h"
+#include "ui/window/SettingsPanel.h"
+#include "ui/window/WindowLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,9 +28,9 @@ int indexWithin(int index, int count, int fallback)
 }
 } // namespace
 
-Lifecycle::Lifecycle(Parts parts, QString programFolder)
+Lifecycle::Lifecycle(Parts parts, ProgramPlaces places)
     : m_parts(parts)
-    , m_programFolder(std::move(programFolder))
+    , m_places(std::move(places))
 {
 }
 
@@ -58,7 +58,9 @@ void Lifecycle::firstShown()
 
 void Lifecycle::startUp()
 {
-    QFile::remove(m_programFolder + QStringLiteral("/Lexiquester_install.exe"));
+    if (!m_places.leftoverPath().isEmpty())
+        QFile::remove(m_places.leftoverPath());
+    m_places.prepare();
     applySettings(SettingsFile::read(settingsPath()));
 
     AppearanceController& appearance = m_parts.appearance;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/ProgramPlaces.h"
+
 #include <QSize>
 #include <QString>
 
@@ -33,9 +35,9 @@ public:
         Dialogs& dialogs;
     };
 
-    Lifecycle(Parts parts, QString programFolder);
+    Lifecycle(Parts parts, ProgramPlaces places);
 
-    QString settingsPath() const { return m_programFolder + QStringLiteral("Settings.ini"); }
+    QString settingsPath() const { return m_places.settingsPath(); }
 
     // Throws Failure at the step that fails; the steps before stand.
     void startUp();
@@ -50,6 +52,6 @@ private:
     StoredSettings collectSettings() const;
 
     Parts m_parts;
-    QString m_programFolder;
+    ProgramPlaces m_places;
     QSize m_outerSize { 866, 455 };
 };
