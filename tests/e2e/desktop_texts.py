@@ -74,6 +74,9 @@ try:
     game = os.path.join(work, "game")
     os.makedirs(os.path.join(game, "dic"))
     shutil.copy2(PROGRAM, os.path.join(game, "lexiquester"))
+    plugin = os.path.join(os.path.dirname(os.path.abspath(PROGRAM)), "lexiquester-sound.so")
+    if os.path.isfile(plugin):
+        shutil.copy2(plugin, game)
     open(os.path.join(game, "dic", "dict"), "wb").close()
     program = os.path.join(game, "lexiquester")
 

@@ -43,6 +43,8 @@ env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
 game = os.path.join(work, "game")
 os.makedirs(os.path.join(game, "dic"))
 shutil.copy2(PROGRAM, os.path.join(game, "lexiquester"))
+# The sound plugin, loaded at the first cue, lies beside the program.
+shutil.copy2(os.path.join(os.path.dirname(os.path.abspath(PROGRAM)), "lexiquester-sound.so"), game)
 shutil.copy2(DICTIONARY, os.path.join(game, "dic", "dict"))
 settings_path = os.path.join(game, "Settings.ini")
 

@@ -1,10 +1,13 @@
-"""The program installed for every user: a root-owned, read-only program folder, and a
-player without privileges who plays, quits and comes back. The player's settings, points
-and records are kept in the player's own XDG folders, the dictionary is the player's own
-copy, and nothing is written beside the program.
+"""The program installed for every user, in two layouts: a root-owned, read-only program
+folder holding the program and its dictionaries, and the package's layout (usr/games,
+usr/lib/lexiquester, usr/share/lexiquester/dic) made read-only. A player without
+privileges plays, quits and comes back: the settings, points and records are kept in the
+player's own XDG folders, the dictionary is the player's own copy, the sound plugin is
+found, and nothing is written beside the program.
 
 Usage: shared_install.py PROGRAM DICTIONARY
-As root the player is the user "nobody" (setpriv); as another user, that user."""
+As root the player is the user "nobody" (setpriv); as another user, that user. The sound
+plugin lexiquester-sound.so is taken from beside PROGRAM."""
 
 import os
 import re
@@ -36,6 +39,19 @@ def player_part(program, home):
     opened = os.path.join(home, "opened.txt")
     processes = []
     try:
+        # The player's own sound server, with a sink and no hardware.
+        have_pulse = shutil.which("pulseaudio") and shutil.which("pactl")
+        if have_pulse:
+            processes.append(subprocess.Popen(
+                ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                 "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=e2e",
+                 "--load=module-always-sink"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0)
+
+        def sink_inputs():
+            return subprocess.run(["pactl", "list", "short", "sink-inputs"], env=env, capture_output=True,
+                                  text=True).stdout.strip()
+
         # First start: the player's folders are made and the dictionary copied.
         g = Game(program, env, home, processes)
         check(g.dialog() is None, "no message box at the first start")
@@ -44,6 +60,8 @@ def player_part(program, home):
         word, added = g.answer_one()
         check(any(line.startswith(BOT + "Установлен новый рекорд скорости") for line in added),
               "the first answer sets a record")
+        if have_pulse:
+            check(wait_for(lambda: sink_inputs() != "", 5), "the cues play: the sound plugin is found")
         points = len(word or "") + 1
         check(bool(added) and added[-1].startswith(BOT + f"Общие очки: {points};"), "the answer gets points")
 
@@ -86,23 +104,42 @@ def main(program, dictionary):
     if as_root and not shutil.which("setpriv"):
         skip("setpriv is missing")
 
+    for layout in ("program folder", "package"):
+        print(f"---- {layout}")
+        play_installed(layout, program, dictionary, as_root)
+    finish("shared install test")
+
+
+def play_installed(layout, program, dictionary, as_root):
     work = tempfile.mkdtemp(prefix="lexiquester-shared-")
     processes = []
+    plugin = os.path.join(os.path.dirname(os.path.abspath(program)), "lexiquester-sound.so")
     try:
         os.chmod(work, 0o755)
-        # The program folder: the program and its dictionary, owned by root, read-only.
-        folder = os.path.join(work, "games")
-        os.makedirs(os.path.join(folder, "dic"))
+        # Owned by root and read-only: the program, the sound plugin and the dictionary.
+        if layout == "package":
+            root = os.path.join(work, "usr")
+            folder = os.path.join(root, "games")
+            plugins = os.path.join(root, "lib", "lexiquester")
+            shipped = os.path.join(root, "share", "lexiquester", "dic")
+        else:
+            root = folder = plugins = os.path.join(work, "games")
+            shipped = os.path.join(folder, "dic")
+        for made in (folder, plugins, shipped):
+            os.makedirs(made, exist_ok=True)
         installed = os.path.join(folder, "lexiquester")
         shutil.copy2(program, installed)
-        shutil.copy2(dictionary, os.path.join(folder, "dic", "dict"))
+        if os.path.isfile(plugin):
+            shutil.copy2(plugin, os.path.join(plugins, "lexiquester-sound.so"))
+        shutil.copy2(dictionary, os.path.join(shipped, "dict"))
         # An installer leftover is never deleted outside a program folder of the player's.
         open(os.path.join(folder, "Lexiquester_install.exe"), "w").close()
-        for path in (os.path.join(folder, "dic", "dict"), os.path.join(folder, "Lexiquester_install.exe")):
-            os.chmod(path, 0o444)
-        for path in (os.path.join(folder, "dic"), folder):
-            os.chmod(path, 0o555)
-        before = sorted(os.listdir(folder)) + sorted(os.listdir(os.path.join(folder, "dic")))
+        for base, dirs, files in os.walk(root):
+            for name in files:
+                os.chmod(os.path.join(base, name), 0o555 if name == "lexiquester" else 0o444)
+        for base, dirs, files in list(os.walk(root, topdown=False)):
+            os.chmod(base, 0o555)
+        before = sorted(os.path.join(base, name) for base, dirs, files in os.walk(root) for name in dirs + files)
 
         # The player's home with its XDG folders, and a stand-in for the desktop's opener.
         home = os.path.join(work, "home")
@@ -120,7 +157,7 @@ def main(program, dictionary):
         os.chmod(home, 0o700)
 
         env = {key: value for key, value in os.environ.items()
-               if not key.startswith(("XDG_", "DBUS_", "QT_")) and key not in ("HOME", "PATH")}
+               if not key.startswith(("XDG_", "DBUS_", "QT_", "PULSE_")) and key not in ("HOME", "PATH")}
         env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
                    PATH=tools + ":/usr/bin:/bin", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
@@ -134,17 +171,16 @@ def main(program, dictionary):
         if as_root:
             command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"] + command
         player = subprocess.run(command, env=dict(env, PYTHONPATH=here), cwd=home, timeout=240)
-        check(player.returncode == 0, "the player's part passes")
+        check(player.returncode == 0, f"the player's part passes ({layout})")
 
-        after = sorted(os.listdir(folder)) + sorted(os.listdir(os.path.join(folder, "dic")))
-        check(after == before, "nothing is written or deleted in the program folder")
-        check(stat.S_IMODE(os.stat(folder).st_mode) == 0o555, "the program folder is still read-only")
+        after = sorted(os.path.join(base, name) for base, dirs, files in os.walk(root) for name in dirs + files)
+        check(after == before, f"nothing is written or deleted in the program's folders ({layout})")
+        check(stat.S_IMODE(os.stat(folder).st_mode) == 0o555, f"the program folder is still read-only ({layout})")
     finally:
         stop_all(processes)
         for base, dirs, files in os.walk(work):
             os.chmod(base, 0o755)
         shutil.rmtree(work, ignore_errors=True)
-    finish("shared install test")
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@
 #include "ui/platform/KeyHook.h"
 #include "ui/platform/LineEditField.h"
 #include "ui/platform/QtDialogs.h"
-#include "ui/sound/AudioSinkPlayer.h"
+#include "ui/sound/LazySoundPlayer.h"
 #include "ui/window/Accessibility.h"
 #include "ui/window/AppearanceController.h"
 #include "ui/window/ClickableLabel.h"
@@ -54,7 +54,7 @@ MainWindow::MainWindow(const ProgramPlaces& places, MainWindowServices services,
     m_clock = services.clock ? services.clock : m_ownClock.get();
     m_random = services.random ? services.random : m_ownRandom.get();
     m_timers = services.timers ? services.timers : m_ownTimers.get();
-    m_soundPlayer = services.soundPlayer ? services.soundPlayer : new AudioSinkPlayer(this);
+    m_soundPlayer = services.soundPlayer ? services.soundPlayer : new LazySoundPlayer(this);
 
     buildControls();
     SettingsPanel& p = *m_panel;
