@@ -1,8 +1,10 @@
 # Lexiquester: everything a player or a developer needs, from a fresh Debian machine.
 BUILD_DIR ?= build
+STRICT_DIR ?= build-strict
+ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test install uninstall clean
+.PHONY: all deps build run test install uninstall clean format format-check strict test-asan
 
 all: build
 
@@ -15,11 +17,20 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Builds the program alone, not the tests, and starts it from the build folder.
+run: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target lexiquester
 	cd $(BUILD_DIR) && ./lexiquester
 
+# Each build folder gives its test run a session runtime folder of its own: the accessibility bus
+# the end-to-end test starts lives there, so test runs of other build folders at the same time
+# (another checkout, make test beside make test-asan) do not meet on one bus.
+runtime_dir = mkdir -p $(abspath $(1))/runtime && chmod 700 $(abspath $(1))/runtime
+
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(call runtime_dir,$(BUILD_DIR))
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(abspath $(BUILD_DIR))/runtime \
+		ctest --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(BUILD_DIR)
@@ -27,5 +38,57 @@ install: build
 uninstall:
 	@scripts/uninstall $(BUILD_DIR)
 
+# Every tracked C++ file against .clang-format: format-check lists the files that differ,
+# format rewrites them in place.
+format-check: deps
+	@scripts/format-check
+
+format: deps
+	@scripts/format-check --fix
+
+# Every target built with the stricter warning set, warnings being errors.
+strict: deps
+	cmake -S . -B $(STRICT_DIR) -DCMAKE_BUILD_TYPE=Release -DLEXIQUESTER_STRICT=ON
+	cmake --build $(STRICT_DIR) -j $(JOBS)
+
+# The whole test suite, end-to-end tests included, built with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer; the first report of any of them fails the test it came from.
+# RelWithDebInfo rather than Debug: the suite holds timing tests, which an unoptimised
+# instrumented build misses. Leak reports need no suppressions: neither Qt (offscreen and xcb),
+# fontconfig, D-Bus nor PulseAudio reports a leak at exit here.
+ASAN_ENV = QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(abspath $(ASAN_DIR))/runtime \
+	ASAN_OPTIONS=detect_leaks=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXIQUESTER_SANITIZE=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	$(call runtime_dir,$(ASAN_DIR))
+	cd $(ASAN_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(STRICT_DIR) $(ASAN_DIR)
+
+# The Debian package, built in a folder of its own with the system's layout (prefix /usr) and
+# Debian's hardening flags; `make package` writes build/package/lexiquester_VERSION_ARCH.deb and its
+# -dbgsym .ddeb.
+PACKAGE_DIR ?= $(BUILD_DIR)/package
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+.PHONY: package
+package: deps
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	      -DLEXIQUESTER_SYSTEM_LAYOUT=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+	      -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
+	      -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)"
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target lexiquester lexiquester_data
+	cd $(PACKAGE_DIR) && cpack -G DEB
+
+# Fuzzing with clang's libFuzzer: each target of tests/fuzz runs FUZZ_SECONDS from the checked-in
+# corpus; what breaks one is kept under build-fuzz/fuzz-findings/. make test replays the corpus.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXIQUESTER_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_settings fuzz_dictionary fuzz_worddelete fuzz_submitline
+	scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)

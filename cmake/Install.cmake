@@ -1,19 +1,168 @@
-# The game keeps Settings.ini beside itself, so it installs into a folder the player owns.
+# Where `cmake --install` puts the game. Two layouts:
+#
+# - the player's own (default, prefix ~/.local): a self-contained, writable program folder
+#   share/lexiquester holding the program and dic/, where the game keeps Settings.ini beside itself,
+#   and the command bin/lexiquester, a symbolic link to the program;
+# - the system's (LEXIQUESTER_SYSTEM_LAYOUT=ON, prefix /usr, used by `make package`): the program in
+#   games/, the shipped dictionaries in share/lexiquester/dic, found by the program as
+#   <program folder>/../share/lexiquester/dic.
+#
+# Both add the menu entry, the icons, the AppStream metainfo and the man page under share/.
+option(LEXIQUESTER_SYSTEM_LAYOUT "Install for a system prefix (a package): program in games/, dictionaries in share/lexiquester/dic" OFF)
+
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-    set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH "Install prefix" FORCE)
+    if(LEXIQUESTER_SYSTEM_LAYOUT)
+        set(CMAKE_INSTALL_PREFIX "/usr" CACHE PATH "Install prefix" FORCE)
+    else()
+        set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH "Install prefix" FORCE)
+    endif()
 endif()
 
-# The self-contained program folder, a menu entry and an icon, all under the prefix
-# (by default ~/.local): cmake --install build --prefix FOLDER puts them elsewhere.
-install(TARGETS lexiquester RUNTIME DESTINATION share/lexiquester)
-install(FILES ${PROJECT_SOURCE_DIR}/dic/dict DESTINATION share/lexiquester/dic)
+set(LEXIQUESTER_DATA_BINARY_DIR ${CMAKE_BINARY_DIR}/data)
+set(LEXIQUESTER_ICON_SIZES 16 32 48 64 128 256)
+
+# The icon in the sizes a menu asks for, rendered from the one drawing.
+find_program(RSVG_CONVERT rsvg-convert)
+if(NOT RSVG_CONVERT)
+    message(FATAL_ERROR "rsvg-convert (Debian package librsvg2-bin) is needed to render the icons: run `make deps`")
+endif()
+set(generated_data)
+foreach(size IN LISTS LEXIQUESTER_ICON_SIZES)
+    set(png ${LEXIQUESTER_DATA_BINARY_DIR}/icons/${size}x${size}/lexiquester.png)
+    add_custom_command(OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${LEXIQUESTER_DATA_BINARY_DIR}/icons/${size}x${size}
+        COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --format png
+                --output ${png} ${PROJECT_SOURCE_DIR}/data/lexiquester.svg
+        DEPENDS ${PROJECT_SOURCE_DIR}/data/lexiquester.svg
+        COMMENT "Rendering the ${size}x${size} icon"
+        VERBATIM)
+    list(APPEND generated_data ${png})
+endforeach()
+
+# The man page, with the version filled in, compressed as Debian wants it (gzip -9n: no name, no time).
+configure_file(${PROJECT_SOURCE_DIR}/data/lexiquester.6.in ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6 @ONLY)
+add_custom_command(OUTPUT ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6.gz
+    COMMAND gzip -9nf --keep ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6
+    DEPENDS ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6
+    COMMENT "Compressing the man page"
+    VERBATIM)
+list(APPEND generated_data ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6.gz)
+
+# The AppStream metainfo, with the version and the project's address filled in.
+set(LEXIQUESTER_HOMEPAGE "https://example.org/lexiquester" CACHE STRING "The project's web address (metainfo and package)")
+set(LEXIQUESTER_APP_ID "org.example.lexiquester" CACHE STRING "The AppStream component ID, a reverse domain name")
+set(LEXIQUESTER_SCREENSHOT_URL "${LEXIQUESTER_HOMEPAGE}/screenshot.png" CACHE STRING
+    "Where docs/screenshot.png is published, for software centres (https)")
+# The release's date is the date of the commit it is built from (the build's date outside a clone),
+# so that building the same sources again gives the same files.
+execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+                OUTPUT_VARIABLE release_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(release_epoch AND NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(ENV{SOURCE_DATE_EPOCH} ${release_epoch})
+endif()
+string(TIMESTAMP LEXIQUESTER_RELEASE_DATE "%Y-%m-%d" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/data/lexiquester.metainfo.xml.in
+               ${LEXIQUESTER_DATA_BINARY_DIR}/${LEXIQUESTER_APP_ID}.metainfo.xml @ONLY)
+
+add_custom_target(lexiquester_data ALL DEPENDS ${generated_data})
+
+# The shipped dictionaries lie in share/lexiquester/dic in both layouts: beside the program in the
+# player's, at <program folder>/../share/lexiquester/dic in the system's.
+if(LEXIQUESTER_SYSTEM_LAYOUT)
+    set(program_dir games)
+else()
+    set(program_dir share/lexiquester)
+endif()
+set(dictionary_dir share/lexiquester/dic)
+
+# The folders that hold what is installed: the player's layout records which of them it created,
+# so that uninstalling removes those, once they are empty, and no other.
+set(install_dirs ${program_dir} ${dictionary_dir} share/applications share/metainfo share/man/man6
+                 share/icons/hicolor/scalable/apps)
+foreach(size IN LISTS LEXIQUESTER_ICON_SIZES)
+    list(APPEND install_dirs share/icons/hicolor/${size}x${size}/apps)
+endforeach()
+if(NOT LEXIQUESTER_SYSTEM_LAYOUT)
+    list(APPEND install_dirs bin)
+endif()
+set(LEXIQUESTER_MANIFEST share/lexiquester/install_manifest.txt)
+
+if(NOT LEXIQUESTER_SYSTEM_LAYOUT)
+    # Before anything is copied: which of those folders (and their parents up to the prefix) are new.
+    # A folder an earlier install created still counts as the game's own.
+    install(CODE "
+        set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+        set(LEXIQUESTER_CREATED_DIRS)
+        if(EXISTS \"\${root}/${LEXIQUESTER_MANIFEST}\")
+            file(STRINGS \"\${root}/${LEXIQUESTER_MANIFEST}\" old_lines REGEX \"^dir\\t\")
+            foreach(line IN LISTS old_lines)
+                string(REGEX REPLACE \"^dir\\t-\\t\" \"\" dir \"\${line}\")
+                list(APPEND LEXIQUESTER_CREATED_DIRS \"\${dir}\")
+            endforeach()
+        endif()
+        foreach(relative ${install_dirs})
+            set(dir \"\${CMAKE_INSTALL_PREFIX}/\${relative}\")
+            while(NOT dir STREQUAL CMAKE_INSTALL_PREFIX AND NOT EXISTS \"\$ENV{DESTDIR}\${dir}\")
+                list(APPEND LEXIQUESTER_CREATED_DIRS \"\${dir}\")
+                get_filename_component(dir \"\${dir}\" DIRECTORY)
+            endwhile()
+        endforeach()
+        if(NOT EXISTS \"\${root}\")
+            list(APPEND LEXIQUESTER_CREATED_DIRS \"\${CMAKE_INSTALL_PREFIX}\")
+        endif()
+        list(REMOVE_DUPLICATES LEXIQUESTER_CREATED_DIRS)
+    ")
+endif()
+
+if(NOT LEXIQUESTER_SYSTEM_LAYOUT AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    # The player's copy of the program carries no debug symbols (a tenth of its size without them);
+    # a package strips its own and keeps the symbols apart.
+    install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
+endif()
+install(TARGETS lexiquester RUNTIME DESTINATION ${program_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/dic/dict DESTINATION ${dictionary_dir})
 install(FILES ${PROJECT_SOURCE_DIR}/data/lexiquester.svg DESTINATION share/icons/hicolor/scalable/apps)
+foreach(size IN LISTS LEXIQUESTER_ICON_SIZES)
+    install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/icons/${size}x${size}/lexiquester.png
+            DESTINATION share/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/${LEXIQUESTER_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6.gz DESTINATION share/man/man6)
+
+# The menu entry names the program by its installed path, which only the install step knows.
 install(CODE "
-    set(folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/lexiquester\")
-    set(FOLDER \"\${CMAKE_INSTALL_PREFIX}/share/lexiquester\")
-    set(PROGRAM \"\${FOLDER}/lexiquester\")
-    configure_file(\"${PROJECT_SOURCE_DIR}/data/lexiquester.desktop.in\"
-                   \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/lexiquester.desktop\" @ONLY)
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_PREFIX}/share/applications/lexiquester.desktop\")
-    message(STATUS \"Installing: \${CMAKE_INSTALL_PREFIX}/share/applications/lexiquester.desktop\")
+    set(PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${program_dir}/lexiquester\")
+    set(entry \"\${CMAKE_INSTALL_PREFIX}/share/applications/lexiquester.desktop\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/data/lexiquester.desktop.in\" \"\$ENV{DESTDIR}\${entry}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${entry}\")
 ")
+
+if(NOT LEXIQUESTER_SYSTEM_LAYOUT)
+    # The command on PATH: a relative link, so that it holds under DESTDIR and when the prefix moves.
+    # Last: the manifest, kept in the program folder (outside build/), that scripts/uninstall reads.
+    # One line per thing installed: "file<TAB>SHA-256<TAB>path", "link<TAB>target<TAB>path" or
+    # "dir<TAB>-<TAB>path" for a folder this install created.
+    install(CODE "
+        set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+        set(link \"\${CMAKE_INSTALL_PREFIX}/bin/lexiquester\")
+        set(target \"../${program_dir}/lexiquester\")
+        file(MAKE_DIRECTORY \"\${root}/bin\")
+        file(CREATE_LINK \"\${target}\" \"\$ENV{DESTDIR}\${link}\" SYMBOLIC)
+        message(STATUS \"Installing: \$ENV{DESTDIR}\${link} -> \${target}\")
+        set(manifest \"\${CMAKE_INSTALL_PREFIX}/${LEXIQUESTER_MANIFEST}\")
+        set(text \"\")
+        foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+            file(SHA256 \"\$ENV{DESTDIR}\${file}\" sum)
+            string(APPEND text \"file\\t\${sum}\\t\${file}\\n\")
+        endforeach()
+        string(APPEND text \"link\\t\${target}\\t\${link}\\n\")
+        foreach(dir IN LISTS LEXIQUESTER_CREATED_DIRS)
+            string(APPEND text \"dir\\t-\\t\${dir}\\n\")
+        endforeach()
+        string(APPEND text \"file\\t-\\t\${manifest}\\n\")
+        file(WRITE \"\$ENV{DESTDIR}\${manifest}\" \"\${text}\")
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\" \"\${manifest}\")
+        message(STATUS \"Installing: \$ENV{DESTDIR}\${manifest}\")
+    ")
+endif()

@@ -1,25 +1,21 @@
-#include "TestHelpers.h"
-#include "WindowFixture.h"
-#include "app/SettingsPanel.h"
-#include "console/InputLine.h"
-#include "game/GameController.h"
+#include "GameFixture.h"
 
-#include <QLineEdit>
-#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(GameState)
 
 namespace {
 
-void enterState(MainWindow& window, GameState state)
+// Brings a fresh game with its dictionary loaded into the state.
+void enterState(GameFixture& fixture, GameState state)
 {
+    fixture.loadDictionary();
     if (state == GameState::NotStarted)
         return;
-    submit(&window.inputLine(), QStringLiteral("!поехали"));
+    fixture.submit(QStringLiteral("!поехали"));
     if (state == GameState::Paused)
-        submit(&window.inputLine(), QStringLiteral("!пауза"));
-    QCOMPARE(window.game().session().state(), state);
+        fixture.submit(QStringLiteral("!пауза"));
+    QCOMPARE(fixture.game.session().state(), state);
 }
 } // namespace
 
@@ -63,17 +59,21 @@ private Q_SLOTS:
             << NS << "";
         QTest::newRow("resume, running")
             << R << "!продолжим" << QStringList { QString(), bot(wrong), QString() } << R << "";
-        QTest::newRow("unknown command")
-            << NS << "!что" << QStringList { QString(), bot(wrong), QString() } << NS << "";
+        // An empty chat counts as ending in a blank line.
+        QTest::newRow("unknown command, empty chat")
+            << NS << "!что" << QStringList { bot(wrong), QString() } << NS << "";
         QTest::newRow("command with a word after it")
             << R << "!пауза сейчас" << QStringList { QString(), bot(wrong), QString() } << R << "";
         QTest::newRow("top without records") << P << "!топ" << QStringList {} << P << "";
         QTest::newRow("chatter, not started")
             << NS << " привет " << QStringList { " <Вы>  привет " } << NS << "";
+        QTest::newRow("chatter, running") << R << "привет" << QStringList { " <Вы> привет" } << R << "";
         QTest::newRow("chatter, paused") << P << "привет" << QStringList { " <Вы> привет" } << P << "";
         QTest::newRow("spaces only") << R << "    " << QStringList {} << R << "    ";
+        QTest::newRow("empty line") << NS << "" << QStringList {} << NS << "";
     }
 
+    // What is written, the state after, and whether the input line is emptied.
     void commandInState()
     {
         QFETCH(GameState, state);
@@ -82,15 +82,28 @@ private Q_SLOTS:
         QFETCH(GameState, after);
         QFETCH(QString, inputAfter);
 
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        enterState(window, state);
-        const int before = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), line);
-        QCOMPARE(bodies(window.transcript()).mid(before), written);
-        QCOMPARE(window.game().session().state(), after);
-        QCOMPARE(window.inputLine().text(), inputAfter);
+        GameFixture fixture;
+        enterState(fixture, state);
+        const qsizetype before = fixture.view.lines.size();
+        fixture.submit(line);
+        QCOMPARE(fixture.view.bodies().mid(before), written);
+        QCOMPARE(fixture.game.session().state(), after);
+        QCOMPARE(fixture.input, inputAfter);
         QVERIFY(fixture.dialogs.messages.isEmpty());
+        QCOMPARE(fixture.quitRequests, 0);
+    }
+
+    // The "Неверная команда" line is framed by blank lines, but never doubles one.
+    void twoWrongCommandsShareOneBlankLine()
+    {
+        GameFixture fixture;
+        enterState(fixture, GameState::Running);
+        fixture.submit(QStringLiteral("!что"));
+        fixture.submit(QStringLiteral("!как"));
+        const QString wrong = bot(QStringLiteral("Неверная команда"));
+        QCOMPARE(fixture.view.bodies(),
+            QStringList(
+                { bot(QStringLiteral("Игра началась!")), QString(), wrong, QString(), wrong, QString() }));
     }
 
     void helpListsTheCommandsInEveryState_data()
@@ -106,137 +119,168 @@ private Q_SLOTS:
     {
         QFETCH(GameState, state);
         QFETCH(QString, line);
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        enterState(window, state);
-        const int before = int(transcriptLines(window.transcript()).size());
-        const int streak = window.game().session().streak = 3;
-        submit(&window.inputLine(), line);
+        GameFixture fixture;
+        enterState(fixture, state);
+        const qsizetype before = fixture.view.lines.size();
+        const int streak = fixture.game.session().streak = 3;
+        fixture.submit(line);
         const QString s(10, u' ');
-        QCOMPARE(bodies(window.transcript()).mid(before),
+        QCOMPARE(fixture.view.bodies().mid(before),
             QStringList({ bot(s + "Доступные команды:"), bot(s + "\"!поехали\"      - начинает игру"),
                 bot(s + "\"!выход\"         - закрывает программу"),
                 bot(s + "\"!пауза\"          - приостанавливает игру"),
                 bot(s + "\"!продолжим\"    - возобновляет игру"),
                 bot(s + "\"!топ\"    - лучшие результаты") }));
-        QCOMPARE(window.inputLine().text(), QString());
-        QCOMPARE(window.game().session().streak, streak); // never breaks a streak
-        QCOMPARE(window.game().session().state(), state);
+        QCOMPARE(fixture.input, QString());
+        QCOMPARE(fixture.game.session().streak, streak); // never breaks a streak
+        QCOMPARE(fixture.game.session().state(), state);
+        QVERIFY(fixture.sound.played.isEmpty());
     }
 
-    void quitClosesTheWindowInEveryState_data()
+    void quitIsRequestedInEveryState_data()
     {
         QTest::addColumn<GameState>("state");
-        QTest::newRow("not started") << GameState::NotStarted;
-        QTest::newRow("running") << GameState::Running;
-        QTest::newRow("paused") << GameState::Paused;
+        QTest::addColumn<QString>("line");
+        QTest::newRow("not started") << GameState::NotStarted << " !Выход ";
+        QTest::newRow("running") << GameState::Running << "!выход";
+        QTest::newRow("paused") << GameState::Paused << "!ВЫХОД";
     }
 
-    void quitClosesTheWindowInEveryState()
+    void quitIsRequestedInEveryState()
     {
         QFETCH(GameState, state);
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        window.show();
-        enterState(window, state);
-        const int before = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), QStringLiteral(" !Выход "));
-        QVERIFY(!window.isVisible());
-        QCOMPARE(transcriptLines(window.transcript()).size(), before);
-        QCOMPARE(window.inputLine().text(), QStringLiteral(" !Выход ")); // left as it was
+        QFETCH(QString, line);
+        GameFixture fixture;
+        enterState(fixture, state);
+        const qsizetype before = fixture.view.lines.size();
+        fixture.submit(line);
+        QCOMPARE(fixture.quitRequests, 1);
+        QCOMPARE(fixture.view.lines.size(), before);
+        QCOMPARE(fixture.input, line); // left as it was
+        QCOMPARE(fixture.game.session().state(), state);
     }
 
     void startArmsTheFirstDelayOnly()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
+        GameFixture fixture;
+        fixture.loadDictionary();
         fixture.random.answers = { 1234 };
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        GameController& game = window.game();
+        fixture.submit(QStringLiteral("!поехали"));
+        GameController& game = fixture.game;
         QVERIFY(game.questionDelayTimer().isArmed());
         QCOMPARE(game.questionDelayTimer().interval(), 1000u + 1234u);
         QCOMPARE(fixture.random.ranges.back(), 3000u); // 1000 to 3999 ms with the defaults 1 and 4
         QVERIFY(!game.answerTimeoutTimer().isArmed());
+        QVERIFY(fixture.questionDelay().running);
+        QCOMPARE(fixture.questionDelay().interval, 2234);
+        QVERIFY(!fixture.answerTimeout().running);
     }
 
-    void startWithADelayFieldThatHoldsNoNumber()
+    // A number field that holds no number: its failure is shown and the handler
+    // stops at that step, the lines written before it stand.
+    void aNumberFieldWithoutANumber_data()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        window.settingsPanel().delayToField->setText(QStringLiteral("x"));
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        QCOMPARE(
-            fixture.dialogs.messages, QStringList { QStringLiteral("'x' is not a valid integer value") });
-        QCOMPARE(bodies(window.transcript()).last(), bot("Игра началась!"));
-        QCOMPARE(window.game().session().state(), GameState::NotStarted);
-        QCOMPARE(window.inputLine().text(), QStringLiteral("!поехали"));
-        QVERIFY(!window.game().questionDelayTimer().isArmed());
+        QTest::addColumn<GameState>("state");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<GameState>("after");
+        QTest::newRow("start, delay to")
+            << GameState::NotStarted << "delayTo"
+            << "x"
+            << "!поехали" << QStringList { bot("Игра началась!") } << GameState::NotStarted;
+        QTest::newRow("start, delay from")
+            << GameState::NotStarted << "delayFrom"
+            << ""
+            << "!поехали" << QStringList { bot("Игра началась!") } << GameState::NotStarted;
+        QTest::newRow("resume, time-out") << GameState::Paused << "timeout"
+                                          << ""
+                                          << "!продолжим" << QStringList {} << GameState::Running;
     }
 
-    void resumeWithATimeoutFieldThatHoldsNoNumber()
+    void aNumberFieldWithoutANumber()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        enterState(window, GameState::Paused);
-        window.settingsPanel().timeoutField->setText(QString());
-        const int before = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), QStringLiteral("!продолжим"));
-        QCOMPARE(fixture.dialogs.messages, QStringList { QStringLiteral("'' is not a valid integer value") });
-        QCOMPARE(transcriptLines(window.transcript()).size(), before);
-        QVERIFY(!window.game().session().paused);
-        QVERIFY(!window.game().answerTimeoutTimer().isArmed());
-        QVERIFY(!window.game().questionDelayTimer().isArmed());
-        QCOMPARE(window.inputLine().text(), QStringLiteral("!продолжим"));
+        QFETCH(GameState, state);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        QFETCH(QStringList, written);
+        QFETCH(GameState, after);
+        GameFixture fixture;
+        enterState(fixture, state);
+        FakeTextField& target = field == QLatin1String("delayTo") ? fixture.delayTo
+            : field == QLatin1String("delayFrom")                 ? fixture.delayFrom
+                                                                  : fixture.timeout;
+        target.value = text;
+        const qsizetype before = fixture.view.lines.size();
+        fixture.submit(line);
+        QCOMPARE(fixture.dialogs.messages,
+            QStringList { QStringLiteral("'%1' is not a valid integer value").arg(text) });
+        QCOMPARE(fixture.view.bodies().mid(before), written);
+        QCOMPARE(fixture.game.session().state(), after);
+        QCOMPARE(fixture.input, line); // not consumed
+        QVERIFY(!fixture.game.questionDelayTimer().isArmed());
+        QVERIFY(!fixture.game.answerTimeoutTimer().isArmed());
     }
 
     void pauseAndResumeDriveTheTimers()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        GameController& game = window.game();
-        enterState(window, GameState::Running);
-        game.askQuestion();
+        GameFixture fixture;
+        GameController& game = fixture.game;
+        fixture.loadDictionary();
+        fixture.ask();
         QVERIFY(game.answerTimeoutTimer().isArmed());
-        submit(&window.inputLine(), QStringLiteral("!пауза"));
+        fixture.submit(QStringLiteral("!пауза"));
         QVERIFY(!game.answerTimeoutTimer().isArmed());
         QVERIFY(!game.questionDelayTimer().isArmed());
-        window.settingsPanel().timeoutField->setText(QStringLiteral("7"));
-        submit(&window.inputLine(), QStringLiteral("!продолжим"));
+        QVERIFY(!fixture.answerTimeout().running);
+        // A paused game asks nothing, whichever timer would have run out.
+        const qsizetype lines = fixture.view.lines.size();
+        fixture.questionDelay().fire();
+        fixture.answerTimeout().fire();
+        QCOMPARE(fixture.view.lines.size(), lines);
+
+        fixture.timeout.value = QStringLiteral("7");
+        fixture.submit(QStringLiteral("!продолжим"));
         // With a question open only the time-out runs, for its full new length.
         QVERIFY(game.answerTimeoutTimer().isArmed());
         QCOMPARE(game.answerTimeoutTimer().interval(), 7000u);
+        QCOMPARE(fixture.answerTimeout().interval, 7000);
         QVERIFY(!game.questionDelayTimer().isArmed());
     }
 
     void theCurrentWordDuringAPauseIsRefused()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        enterState(window, GameState::Running);
-        window.game().askQuestion();
-        const QString word = window.game().session().currentWord;
-        submit(&window.inputLine(), QStringLiteral("!пауза"));
-        const int before = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), word);
-        QCOMPARE(bodies(window.transcript()).mid(before),
+        GameFixture fixture;
+        fixture.loadDictionary();
+        fixture.ask();
+        const QString word = fixture.game.session().currentWord;
+        fixture.submit(QStringLiteral("!пауза"));
+        const qsizetype before = fixture.view.lines.size();
+        fixture.submit(word);
+        QCOMPARE(fixture.view.bodies().mid(before),
             QStringList { bot("Игра отдыхает на паузе, фиг вам ответ будет зачтен ;)") });
-        QCOMPARE(window.game().session().currentWord, word);
-        submit(&window.inputLine(), QStringLiteral("!продолжим"));
-        submit(&window.inputLine(), word);
-        QVERIFY(window.game().session().currentWord.isEmpty());
-        QCOMPARE(window.game().session().streak, 1);
+        QCOMPARE(fixture.input, QString());
+        QCOMPARE(fixture.game.session().currentWord, word);
+        QVERIFY(fixture.sound.played.isEmpty());
+        fixture.submit(QStringLiteral("!продолжим"));
+        fixture.submit(word);
+        QVERIFY(fixture.game.session().currentWord.isEmpty());
+        QCOMPARE(fixture.game.session().streak, 1);
     }
 
-    void cyrillicTypedWithKeysIsSubmittedByEnter()
+    // Before a game starts, the word of no question is judged: it is chatter.
+    void aWordBeforeTheStartIsChatter()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        typeText(&window.inputLine(), QStringLiteral("!поехали"));
-        QCOMPARE(window.inputLine().text(), QStringLiteral("!поехали"));
-        pressEnter(&window.inputLine());
-        QCOMPARE(window.game().session().state(), GameState::Running);
+        GameFixture fixture;
+        fixture.loadDictionary();
+        fixture.submit(QStringLiteral("кот"));
+        QCOMPARE(fixture.view.bodies(), QStringList { QStringLiteral(" <Вы> кот") });
+        QCOMPARE(fixture.game.session().streak, 0);
+        QVERIFY(fixture.sound.played.isEmpty()); // no wrong-word cue before the start
     }
 };
 
-QTEST_MAIN(TestChatCommands)
+QTEST_GUILESS_MAIN(TestChatCommands)
 #include "tst_chatcommands.moc"

@@ -5,19 +5,40 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
+#include <optional>
 
 namespace {
 
 // Latin words that Qt's Russian translation itself keeps, the program's name and the file filter.
 const QStringList Kept { QStringLiteral("OK"), QStringLiteral("HTML"), QStringLiteral("Lexiquester"),
     QStringLiteral("WAV"), QStringLiteral("wav") };
+
+// The kinds of the entries a file dialog lists, once it has read its folder. (The names are
+// the player's files; sizes and dates are in the session's regional format.)
+std::optional<QStringList> fileListOf(QWidget* dialog)
+{
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+    if (!files || !fileDialog)
+        return QStringList {};
+    const QModelIndex folder = files->index(fileDialog->directory().absolutePath());
+    if (files->rowCount(folder) < 2)
+        return std::nullopt;
+    QStringList texts;
+    for (int row = 0; row < files->rowCount(folder); ++row)
+        texts.append(files->index(row, 2, folder).data().toString());
+    return texts;
+}
 
 // Every text of the dialog that the player reads: its title, labels, buttons, group titles.
 QStringList textsOf(QWidget* dialog)
@@ -58,9 +79,20 @@ class TestDesktopTexts : public QObject
 {
     Q_OBJECT
 
+private:
+    QTemporaryDir m_folder;
+
 private Q_SLOTS:
     void initTestCase()
     {
+        // The file dialog opens in the current folder: a folder and a sound in it.
+        QVERIFY(m_folder.isValid());
+        QVERIFY(QDir(m_folder.path()).mkdir(QStringLiteral("звуки")));
+        QFile sound(m_folder.filePath(QStringLiteral("звонок.wav")));
+        QVERIFY(sound.open(QIODevice::WriteOnly));
+        sound.write("RIFF\x24\0\0\0WAVEfmt ");
+        sound.close();
+        QDir::setCurrent(m_folder.path());
         QApplication::setApplicationName(QStringLiteral("Lexiquester"));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY2(QtTranslation::installRussian(*qApp), "Qt's Russian translation (qt6-translations-l10n)");
@@ -73,6 +105,8 @@ private Q_SLOTS:
         QTest::newRow("message box") << 0 << "Словарь пустой";
         QTest::newRow("colour dialog") << 1 << "Выбор цвета";
         QTest::newRow("file dialog") << 2 << "Отмена";
+        QTest::newRow("file dialog's folder") << 2 << "Папка";
+        QTest::newRow("file dialog's sound") << 2 << "Аудио WAV";
     }
 
     void dialogsSpeakRussian()
@@ -90,7 +124,10 @@ private Q_SLOTS:
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
-            texts = textsOf(dialog);
+            const std::optional<QStringList> files = fileListOf(dialog);
+            if (!files)
+                return; // the folder is still being read
+            texts = textsOf(dialog) + *files;
             inspected = true;
             dialog->reject();
         });

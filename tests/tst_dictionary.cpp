@@ -1,21 +1,36 @@
-#include "TestHelpers.h"
-#include "WindowFixture.h"
-#include "app/SettingsPanel.h"
-#include "console/InputLine.h"
-#include "dictionary/DictionaryController.h"
-#include "dictionary/DictionaryEntry.h"
-#include "dictionary/DictionaryFile.h"
-#include "dictionary/WordQueue.h"
-#include "game/GameController.h"
+#include "GameFixture.h"
+#include "core/dictionary/DictionaryEntry.h"
+#include "core/dictionary/DictionaryFile.h"
+#include "core/dictionary/WordQueue.h"
+#include "core/platform/Failure.h"
+#include "core/text/FileText.h"
 
-#include <QComboBox>
-#include <QElapsedTimer>
-#include <QLineEdit>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTest>
 
-// Dictionary files, their entries, the word queue and the dictionary box.
+namespace {
+
+QByteArray cp1251(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+QString failureOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Failure& failure) {
+        return failure.message();
+    }
+    return {};
+}
+
+} // namespace
+
+// Dictionary files, their entries, the word queue and the dictionary folder, without a window.
 class TestDictionary : public QObject
 {
     Q_OBJECT
@@ -29,6 +44,7 @@ private Q_SLOTS:
         QTest::newRow("LF") << QByteArray("a\nb\nc") << abc;
         QTest::newRow("CR LF with final break") << QByteArray("a\r\nb\r\nc\r\n") << abc;
         QTest::newRow("CR alone") << QByteArray("a\rb\rc\r") << abc;
+        QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\r") << abc;
         QTest::newRow("two breaks enclose an empty entry")
             << QByteArray("a\n\nb") << QStringList { "a", "", "b" };
         QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList { "a", "", "b" };
@@ -54,6 +70,33 @@ private Q_SLOTS:
         QCOMPARE(DictionaryFile::parse(bytes), entries);
     }
 
+    void decoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ASCII") << QByteArray("cat") << QStringLiteral("cat");
+        QTest::newRow("UTF-8 Cyrillic") << QStringLiteral("ёжик").toUtf8() << QStringLiteral("ёжик");
+        QTest::newRow("byte-order mark dropped")
+            << QByteArray("\xEF\xBB\xBF") + QByteArray("x") << QStringLiteral("x");
+        QTest::newRow("Windows-1251 Cyrillic") << cp1251(QStringLiteral("ёжик")) << QStringLiteral("ёжик");
+        // One byte that breaks UTF-8 makes the whole file Windows-1251.
+        QTest::newRow("invalid UTF-8 decodes all as Windows-1251")
+            << QStringLiteral("ё").toUtf8() + cp1251(QStringLiteral("ж*")) << QStringLiteral("С‘ж*");
+        // A Windows-1251 letter as the last byte looks like the start of a UTF-8 sequence.
+        QTest::newRow("Windows-1251 letter last")
+            << cp1251(QStringLiteral("cat*ж")) << QStringLiteral("cat*ж");
+        QTest::newRow("NUL ends the text") << QByteArray("ab\0cd", 5) << QStringLiteral("ab");
+        QTest::newRow("invalid UTF-8 after the NUL does not count")
+            << QStringLiteral("ё").toUtf8() + QByteArray("\0\xFF", 2) << QStringLiteral("ё");
+    }
+
+    void decoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(FileText::decode(bytes), text);
+    }
+
     void splitEntry_data()
     {
         QTest::addColumn<QString>("entry");
@@ -74,6 +117,9 @@ private Q_SLOTS:
         QTest::newRow("spaces kept") << "кот *cat "
                                      << "кот "
                                      << "cat ";
+        QTest::newRow("empty entry") << ""
+                                     << ""
+                                     << "";
     }
 
     void splitEntry()
@@ -93,6 +139,7 @@ private Q_SLOTS:
             reference.append(QString::number(i % 97)); // duplicates too
         WordQueue queue;
         queue.assign(reference);
+        QCOMPARE(queue.toList(), reference);
         QRandomGenerator random(42);
         while (!reference.isEmpty()) {
             QCOMPARE(queue.count(), reference.size());
@@ -103,56 +150,110 @@ private Q_SLOTS:
         }
         QVERIFY(queue.isEmpty());
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, queue.at(0));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, queue.removeAt(0));
     }
 
-    void loadingAMillionEntriesIsFast()
+    void wordQueueKeepsTheEntriesItWasGiven()
+    {
+        // The queue shares the loaded entries' text instead of copying each one.
+        QStringList entries;
+        for (int i = 0; i < 100; ++i)
+            entries.append(QStringLiteral("entry ") + QString::number(i));
+        WordQueue queue;
+        queue.assign(entries);
+        queue.removeAt(10);
+        QCOMPARE(queue.at(10).constData(), entries.at(11).constData());
+        QCOMPARE(queue.at(0).constData(), entries.at(0).constData());
+        QCOMPARE(queue.at(98).constData(), entries.at(99).constData());
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, queue.at(-1));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, queue.at(99));
+    }
+
+    // A million entries load whole, and each question draws once over what remains.
+    // How long this takes is measured by the benchmarks, not here.
+    void aMillionEntriesLoadAndAreAskedOneDrawEach()
     {
         QByteArray bytes;
         for (int i = 0; i < 1000000; ++i)
             bytes += "word" + QByteArray::number(i) + "*explanation\r\n";
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        fixture.writeFile(QStringLiteral("dic/big"), bytes);
-        window.settingsPanel().dictionaryBox->setEditText(QStringLiteral("big"));
-        QElapsedTimer timer;
-        timer.start();
-        window.DictionaryBoxChange();
-        const qint64 loadMs = timer.elapsed();
-        QCOMPARE(window.dictionary().dictionarySize(), 1000000);
-        timer.restart();
+        GameFixture fixture(bytes);
+        fixture.loadDictionary();
+        QCOMPARE(fixture.dictionary.dictionarySize(), 1000000);
+        QCOMPARE(fixture.dictionary.wordQueue().count(), 1000000);
+        QCOMPARE(fixture.dictionary.wordQueue().at(999999), QStringLiteral("word999999*explanation"));
+        fixture.random.ranges.clear();
         for (int i = 0; i < 1000; ++i)
-            window.game().askQuestion();
-        const qint64 askMs = timer.elapsed();
-        QCOMPARE(window.dictionary().wordQueue().count(), 999000);
-        QVERIFY2(loadMs < 1000, qPrintable(QString::number(loadMs)));
-        QVERIFY2(askMs < 1000, qPrintable(QString::number(askMs)));
+            fixture.game.askQuestion();
+        QCOMPARE(fixture.dictionary.wordQueue().count(), 999000);
+        QCOMPARE(fixture.random.ranges.size(), size_t(1000));
+        QCOMPARE(fixture.random.ranges.front(), 1000000u);
+        QCOMPARE(fixture.random.ranges.back(), 999001u);
+        QVERIFY(fixture.dialogs.messages.isEmpty());
     }
 
-    void startUpListsTheFolderAndLoadsTheChosenFile()
+    void theFolderIsListedWhole()
     {
-        WindowFixture fixture;
+        GameFixture fixture;
         fixture.writeFile(QStringLiteral("dic/.hidden"), "x\n");
+        fixture.writeFile(QStringLiteral("dic/other"), "");
         QDir(fixture.folder()).mkpath(QStringLiteral("dic/sub"));
-        MainWindow& window = fixture.start();
-        QComboBox* box = window.settingsPanel().dictionaryBox;
-        QStringList names;
-        for (int i = 0; i < box->count(); ++i)
-            names.append(box->itemText(i));
+        QStringList names = fixture.dictionary.listDictionaries();
         names.sort();
-        QCOMPARE(names, QStringList({ ".hidden", "dict", "sub" }));
-        QCOMPARE(box->currentText(), QStringLiteral("dict"));
-        QCOMPARE(window.dictionary().dictionarySize(), 3);
-        QCOMPARE(window.dictionary().wordQueue().toList(), QStringList({ "кот*cat", "пёс", "*note" }));
+        QCOMPARE(names, QStringList({ ".hidden", "dict", "other", "sub" }));
+    }
+
+    void aMissingFolderListsNothing()
+    {
+        GameFixture fixture;
+        QDir(fixture.folder() + QStringLiteral("dic")).removeRecursively();
+        QCOMPARE(fixture.dictionary.listDictionaries(), QStringList {});
+    }
+
+    void loadingFillsTheQueueInFileOrder()
+    {
+        GameFixture fixture;
+        QSignalSpy loaded(&fixture.dictionary, &DictionaryController::loaded);
+        fixture.loadDictionary();
+        QCOMPARE(fixture.dictionary.dictionarySize(), 3);
+        QCOMPARE(fixture.dictionary.wordQueue().toList(), QStringList({ "кот*cat", "пёс", "*note" }));
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(fixture.view.followEnds, 1);
+        QVERIFY(fixture.dialogs.messages.isEmpty());
+        QVERIFY(fixture.view.lines.isEmpty());
+    }
+
+    void theChosenNameIsReadAtEachLoad()
+    {
+        GameFixture fixture;
+        fixture.writeFile(QStringLiteral("dic/dict2"), "one\ntwo\n");
+        fixture.loadDictionary();
+        fixture.dictionaryName.value = QStringLiteral("dict2");
+        fixture.loadDictionary();
+        QCOMPARE(fixture.dictionary.wordQueue().toList(), QStringList({ "one", "two" }));
+        // The same name again reads the file again.
+        fixture.writeFile(QStringLiteral("dic/dict2"), "changed\n");
+        fixture.loadDictionary();
+        QCOMPARE(fixture.dictionary.wordQueue().toList(), QStringList { "changed" });
+        QCOMPARE(fixture.dictionary.dictionarySize(), 1);
+    }
+
+    void anEmptyDictionaryIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("no bytes") << QByteArray();
+        QTest::newRow("NUL first") << QByteArray("\0after", 6);
     }
 
     void anEmptyDictionaryIsReported()
     {
-        WindowFixture fixture(QByteArray("\0after", 6));
-        MainWindow& window = fixture.start();
+        QFETCH(QByteArray, bytes);
+        GameFixture fixture(bytes);
+        QSignalSpy loaded(&fixture.dictionary, &DictionaryController::loaded);
+        fixture.loadDictionary();
         QCOMPARE(fixture.dialogs.messages, QStringList { QStringLiteral("Словарь пустой") });
-        QCOMPARE(window.dictionary().dictionarySize(), 0);
-        // The welcome lines follow once the box is closed.
-        QCOMPARE(transcriptLines(window.transcript()).size(), 3);
+        QCOMPARE(fixture.dictionary.dictionarySize(), 0);
+        QVERIFY(fixture.dictionary.wordQueue().isEmpty());
+        QCOMPARE(loaded.count(), 1);
     }
 
     void aFileThatCannotBeOpenedChangesNothing_data()
@@ -166,130 +267,93 @@ private Q_SLOTS:
     void aFileThatCannotBeOpenedChangesNothing()
     {
         QFETCH(QString, name);
-        WindowFixture fixture;
+        GameFixture fixture;
         QDir(fixture.folder()).mkpath(QStringLiteral("dic/sub"));
-        MainWindow& window = fixture.start();
-        window.settingsPanel().dictionaryBox->setEditText(name);
-        window.DictionaryBoxChange();
-        QCOMPARE(fixture.dialogs.messages.size(), 1);
+        fixture.loadDictionary();
+        fixture.dictionary.wordQueue().removeAt(0);
+        QSignalSpy loaded(&fixture.dictionary, &DictionaryController::loaded);
+        fixture.dictionaryName.value = name;
+        const QString message = failureOf([&] { fixture.dictionary.loadDictionary(); });
         const QString path = fixture.folder() + QStringLiteral("dic/") + name;
         QVERIFY2(
-            fixture.dialogs.messages[0].startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
-            qPrintable(fixture.dialogs.messages[0]));
-        QVERIFY(fixture.dialogs.messages[0].size() > path.size() + 20); // the system's reason follows
-        QCOMPARE(window.dictionary().dictionarySize(), 3);
-        QCOMPARE(window.dictionary().wordQueue().count(), 3);
+            message.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)), qPrintable(message));
+        QVERIFY(message.size() > path.size() + 20); // the system's reason follows
+        QCOMPARE(fixture.dictionary.dictionarySize(), 3);
+        QCOMPARE(fixture.dictionary.wordQueue().toList(), QStringList({ "пёс", "*note" }));
+        QCOMPARE(loaded.count(), 0);
+        QVERIFY(fixture.dialogs.messages.isEmpty());
     }
 
-    void aMissingFolderFailsStartUpBeforeTheWelcome()
+    void aMissingFolderFailsTheLoad()
     {
-        WindowFixture fixture;
+        GameFixture fixture;
         QDir(fixture.folder() + QStringLiteral("dic")).removeRecursively();
-        MainWindow& window = fixture.start();
+        fixture.loadDictionary();
         QCOMPARE(fixture.dialogs.messages.size(), 1);
-        QVERIFY(fixture.dialogs.messages[0].contains(fixture.folder() + QStringLiteral("dic/dict")));
-        QCOMPARE(window.settingsPanel().dictionaryBox->count(), 0);
-        QCOMPARE(transcriptLines(window.transcript()).size(), 0);
-    }
-
-    void typingInTheBoxDeletesAndReloads()
-    {
-        WindowFixture fixture;
-        fixture.writeFile(QStringLiteral("dic/dict2"), "one\ntwo\n");
-        MainWindow& window = fixture.start();
-        QComboBox* box = window.settingsPanel().dictionaryBox;
-        box->setEditText(QStringLiteral("dict2"));
-        window.DictionaryBoxChange();
-        QCOMPARE(window.dictionary().dictionarySize(), 2);
-        box->setFocus();
-        box->lineEdit()->end(false);
-        // Any typed letter acts as Backspace: "dict2" becomes "dict", which loads.
-        typeText(box, QStringLiteral("ж"));
-        QCOMPARE(box->currentText(), QStringLiteral("dict"));
-        QCOMPARE(window.dictionary().dictionarySize(), 3);
-        QVERIFY(fixture.dialogs.messages.isEmpty());
-        QCOMPARE(window.focusWidget(), static_cast<QWidget*>(&window.inputLine()));
-    }
-
-    void typingOverASelectionEmptiesTheName()
-    {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        QComboBox* box = window.settingsPanel().dictionaryBox;
-        box->setFocus();
-        box->lineEdit()->selectAll();
-        typeText(box, QStringLiteral("x"));
-        QCOMPARE(box->currentText(), QString());
-        QCOMPARE(fixture.dialogs.messages.size(), 1);
-        QVERIFY(fixture.dialogs.messages[0].startsWith(
-            QStringLiteral("Cannot open file \"%1\"").arg(fixture.folder() + QStringLiteral("dic/"))));
-    }
-
-    void pickingAnItemLoadsEvenTheOneShown()
-    {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        QComboBox* box = window.settingsPanel().dictionaryBox;
-        fixture.writeFile(QStringLiteral("dic/dict"), "changed\n");
-        const int index = box->findText(QStringLiteral("dict"));
-        Q_EMIT box->activated(index);
-        QCOMPARE(window.dictionary().dictionarySize(), 1);
-    }
-
-    void upAndDownKeysLoadTheItemReached()
-    {
-        WindowFixture fixture;
-        fixture.writeFile(QStringLiteral("dic/other"), "1\n2\n3\n4\n5\n");
-        MainWindow& window = fixture.start();
-        QComboBox* box = window.settingsPanel().dictionaryBox;
-        box->setFocus();
-        box->setCurrentIndex(box->findText(QStringLiteral("dict")) == 0 ? 0 : 1);
-        QTest::keyClick(box, box->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
-        QCOMPARE(box->currentText(), QStringLiteral("other"));
-        QCOMPARE(window.dictionary().dictionarySize(), 5);
-    }
-
-    void programChangesDoNotLoad()
-    {
-        WindowFixture fixture;
-        fixture.writeFile(QStringLiteral("dic/other"), "1\n2\n");
-        MainWindow& window = fixture.start();
-        QComboBox* box = window.settingsPanel().dictionaryBox;
-        box->setEditText(QStringLiteral("other"));
-        box->setCurrentIndex(box->findText(QStringLiteral("other")));
-        QCOMPARE(window.dictionary().dictionarySize(), 3);
-    }
-
-    void theEditButtonOpensOnlyAnExistingFile()
-    {
-        WindowFixture fixture;
-        QDir(fixture.folder()).mkpath(QStringLiteral("dic/sub"));
-        MainWindow& window = fixture.start();
-        QStringList opened;
-        window.dictionary().setOpenFile([&](const QString& path) { opened.append(path); });
-        QComboBox* box = window.settingsPanel().dictionaryBox;
-        window.SpeedButton4Click();
-        box->setEditText(QStringLiteral("missing"));
-        window.SpeedButton4Click();
-        box->setEditText(QStringLiteral("sub"));
-        window.SpeedButton4Click();
-        QCOMPARE(opened, QStringList { fixture.folder() + QStringLiteral("dic/dict") });
-        QVERIFY(fixture.dialogs.messages.isEmpty());
+        QVERIFY2(
+            fixture.dialogs.messages[0].startsWith(QStringLiteral("Cannot open file \"%1\". ")
+                                                       .arg(fixture.folder() + QStringLiteral("dic/dict"))),
+            qPrintable(fixture.dialogs.messages[0]));
+        QCOMPARE(fixture.dictionary.dictionarySize(), 0);
     }
 
     void theRefillReadsTheFileAgainButKeepsTheSize()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
+        GameFixture fixture;
+        fixture.loadDictionary();
+        fixture.submit(QStringLiteral("!поехали"));
         fixture.writeFile(QStringLiteral("dic/dict"), "a\nb\nc\nd\n");
         for (int i = 0; i < 3; ++i)
-            window.game().askQuestion();
-        QCOMPARE(window.dictionary().wordQueue().count(), 4);
-        QCOMPARE(window.dictionary().dictionarySize(), 3);
-        QVERIFY(bodies(window.transcript()).contains(QStringLiteral(" <Lexiquester> Словарь перезагружен!")));
+            fixture.game.askQuestion();
+        QCOMPARE(fixture.dictionary.wordQueue().count(), 4);
+        QCOMPARE(fixture.dictionary.dictionarySize(), 3);
+        QVERIFY(fixture.view.bodies().contains(bot(QStringLiteral("Словарь перезагружен!"))));
+    }
+
+    void theRefillSaysSoThenReads()
+    {
+        GameFixture fixture;
+        fixture.loadDictionary();
+        fixture.writeFile(QStringLiteral("dic/dict"), "x\ny\n");
+        fixture.dictionary.refillWordQueue();
+        QCOMPARE(
+            fixture.view.bodies(), QStringList({ bot(QStringLiteral("Словарь перезагружен!")), QString() }));
+        QCOMPARE(fixture.dictionary.wordQueue().toList(), QStringList({ "x", "y" }));
+        QCOMPARE(fixture.dictionary.dictionarySize(), 3);
+
+        fixture.dictionaryName.value = QStringLiteral("missing");
+        const QString message = failureOf([&] { fixture.dictionary.refillWordQueue(); });
+        QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"%1\". ")
+                                        .arg(fixture.folder() + QStringLiteral("dic/missing"))),
+            qPrintable(message));
+        QCOMPARE(fixture.dictionary.wordQueue().toList(), QStringList({ "x", "y" }));
+    }
+
+    void theEditButtonOpensOnlyAnExistingFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the chosen file") << "dict" << true;
+        QTest::newRow("missing file") << "missing" << false;
+        QTest::newRow("sub-folder") << "sub" << false;
+        QTest::newRow("empty name") << "" << false;
+    }
+
+    void theEditButtonOpensOnlyAnExistingFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, opens);
+        GameFixture fixture;
+        QDir(fixture.folder()).mkpath(QStringLiteral("dic/sub"));
+        QSignalSpy requested(&fixture.dictionary, &DictionaryController::editRequested);
+        fixture.dictionaryName.value = name;
+        fixture.dictionary.openInEditor();
+        QCOMPARE(requested.count(), opens ? 1 : 0);
+        if (opens)
+            QCOMPARE(requested.at(0).at(0).toString(), fixture.folder() + QStringLiteral("dic/") + name);
+        QVERIFY(fixture.dialogs.messages.isEmpty());
     }
 };
 
-QTEST_MAIN(TestDictionary)
+QTEST_GUILESS_MAIN(TestDictionary)
 #include "tst_dictionary.moc"

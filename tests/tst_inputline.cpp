@@ -1,5 +1,5 @@
-#include "console/InputLine.h"
-#include "console/WordDelete.h"
+#include "core/chat/WordDelete.h"
+#include "ui/chat/InputLine.h"
 
 #include <QTest>
 

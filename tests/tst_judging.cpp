@@ -1,27 +1,12 @@
-#include "TestHelpers.h"
-#include "WindowFixture.h"
-#include "app/SettingsPanel.h"
-#include "console/InputLine.h"
-#include "game/GameController.h"
-#include "game/SecondsText.h"
-#include "sound/SoundCues.h"
+#include "GameFixture.h"
+#include "core/game/SecondsText.h"
 
-#include <QLineEdit>
 #include <QTest>
 
 // Judging answers: timing, points, streaks, speed records and their listing.
 class TestJudging : public QObject
 {
     Q_OBJECT
-
-private:
-    // Starts a game and posts the first question.
-    static void ask(MainWindow& window)
-    {
-        if (!window.game().session().started)
-            submit(&window.inputLine(), QStringLiteral("!поехали"));
-        window.Timer1Timer();
-    }
 
 private Q_SLOTS:
     void secondsText_data()
@@ -46,68 +31,102 @@ private Q_SLOTS:
 
     void aCorrectAnswerWithARecordAndAnExplanation()
     {
-        WindowFixture fixture(QByteArray("кошка*cat\n"));
-        MainWindow& window = fixture.start();
-        window.sounds().setPath(1, QStringLiteral("/s/correct.wav"));
-        window.sounds().setPath(3, QStringLiteral("/s/record.wav"));
-        ask(window);
+        GameFixture fixture(QByteArray("кошка*cat\n"));
+        fixture.sounds.setPath(1, QStringLiteral("/s/correct.wav"));
+        fixture.sounds.setPath(3, QStringLiteral("/s/record.wav"));
+        fixture.loadDictionary();
+        fixture.ask();
         fixture.clock.advance(3070);
-        window.inputLine().setText(QStringLiteral("  КоШкА "));
-        const int before = int(transcriptLines(window.transcript()).size());
-        pressEnter(&window.inputLine());
-        QCOMPARE(bodies(window.transcript()).mid(before),
+        const qsizetype before = fixture.view.lines.size();
+        fixture.submit(QStringLiteral("  КоШкА "));
+        QCOMPARE(fixture.view.bodies().mid(before),
             QStringList({ bot("Установлен новый рекорд скорости для слова из 5 букв!"), QString(),
                 bot("3.07 секунды - от вас получен верный ответ"), bot("Перевод (пояснение): cat"),
                 bot("Общие очки: 6;  Очки за сеанс: 6;  Цепочка: 1") }));
         QCOMPARE(fixture.sound.played, QStringList({ "/s/correct.wav", "/s/record.wav" }));
-        GameController& game = window.game();
+        GameController& game = fixture.game;
         QCOMPARE(game.records().recordFor(5), 3070);
         QVERIFY(!game.session().hasOpenQuestion());
-        QCOMPARE(window.inputLine().text(), QString());
+        QCOMPARE(fixture.input, QString());
         QVERIFY(!game.answerTimeoutTimer().isArmed());
+        QVERIFY(!fixture.answerTimeout().running);
         QVERIFY(game.questionDelayTimer().isArmed());
+        QVERIFY(fixture.questionDelay().running);
+        QVERIFY(fixture.dialogs.messages.isEmpty());
     }
 
     void aCorrectAnswerWithoutRecordNorExplanation()
     {
-        WindowFixture fixture(QByteArray("кошка\n"));
-        MainWindow& window = fixture.start();
-        window.game().records().setRecord(5, 1000);
-        ask(window);
-        submit(&window.inputLine(),
-            QStringLiteral("мимо")); // a player line before: blank line before the verdict
+        GameFixture fixture(QByteArray("кошка\n"));
+        fixture.loadDictionary();
+        fixture.game.records().setRecord(5, 1000);
+        fixture.ask();
+        fixture.submit(QStringLiteral("мимо")); // a player line before: blank line before the verdict
         fixture.clock.advance(1000);
-        const int before = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), QStringLiteral("кошка"));
-        QCOMPARE(bodies(window.transcript()).mid(before),
+        const qsizetype before = fixture.view.lines.size();
+        fixture.submit(QStringLiteral("кошка"));
+        QCOMPARE(fixture.view.bodies().mid(before),
             QStringList({ QString(), bot("1.00 секунды - от вас получен верный ответ"),
                 bot("Общие очки: 6;  Очки за сеанс: 6;  Цепочка: 1") }));
-        QCOMPARE(window.game().records().recordFor(5), 1000); // an equal time is no record
+        QCOMPARE(fixture.game.records().recordFor(5), 1000); // an equal time is no record
     }
 
-    void oneMillisecondFasterIsARecord()
+    // Right after the question block, which ends blank, the verdict adds no blank line.
+    void theVerdictRightAfterTheBlockAddsNoBlankLine()
     {
-        WindowFixture fixture(QByteArray("кошка\n"));
-        MainWindow& window = fixture.start();
-        window.game().records().setRecord(5, 1000);
-        ask(window);
-        fixture.clock.advance(999);
-        submit(&window.inputLine(), QStringLiteral("кошка"));
-        QCOMPARE(window.game().records().recordFor(5), 999);
+        GameFixture fixture(QByteArray("кошка\n"));
+        fixture.loadDictionary();
+        fixture.game.records().setRecord(5, 0);
+        fixture.ask();
+        const qsizetype before = fixture.view.lines.size();
+        fixture.submit(QStringLiteral("кошка"));
+        QCOMPARE(fixture.view.bodies().mid(before),
+            QStringList({ bot("0.00 секунды - от вас получен верный ответ"),
+                bot("Общие очки: 6;  Очки за сеанс: 6;  Цепочка: 1") }));
+    }
+
+    void recordBoundary_data()
+    {
+        QTest::addColumn<int>("record");
+        QTest::addColumn<qint64>("elapsed");
+        QTest::addColumn<int>("after");
+        QTest::newRow("one millisecond faster") << 1000 << qint64(999) << 999;
+        QTest::newRow("equal") << 1000 << qint64(1000) << 1000;
+        QTest::newRow("slower") << 1000 << qint64(1001) << 1000;
+        // The empty slot holds 199999 ms: an answer that slow fills nothing.
+        QTest::newRow("empty slot, 199999")
+            << RecordTable::NoRecord << qint64(199999) << RecordTable::NoRecord;
+        QTest::newRow("empty slot, 199998") << RecordTable::NoRecord << qint64(199998) << 199998;
+    }
+
+    void recordBoundary()
+    {
+        QFETCH(int, record);
+        QFETCH(qint64, elapsed);
+        QFETCH(int, after);
+        GameFixture fixture(QByteArray("кошка\n"));
+        fixture.sounds.setPath(3, QStringLiteral("/s/record.wav"));
+        fixture.loadDictionary();
+        fixture.game.records().setRecord(5, record);
+        fixture.ask();
+        fixture.clock.advance(elapsed);
+        fixture.submit(QStringLiteral("кошка"));
+        QCOMPARE(fixture.game.records().recordFor(5), after);
+        QCOMPARE(fixture.sound.played.contains(QStringLiteral("/s/record.wav")), after != record);
     }
 
     void pointsAndStreakOverASequence()
     {
-        WindowFixture fixture(QByteArray("кошка\nкот\nдом\n"));
-        MainWindow& window = fixture.start();
-        GameController& game = window.game();
+        GameFixture fixture(QByteArray("кошка\nкот\nдом\n"));
+        fixture.loadDictionary();
+        GameController& game = fixture.game;
         game.session().totalPoints = 100;
-        window.sounds().setPath(2, QStringLiteral("/s/wrong.wav"));
+        fixture.sounds.setPath(2, QStringLiteral("/s/wrong.wav"));
         auto answer = [&] {
-            window.Timer1Timer();
-            submit(&window.inputLine(), game.session().currentWord);
+            fixture.questionDelay().fire();
+            fixture.submit(game.session().currentWord);
         };
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
+        fixture.submit(QStringLiteral("!поехали"));
         answer(); // кошка: 5 + 1
         QCOMPARE(game.session().sessionPoints, 6);
         answer(); // кот: 3 + 2
@@ -115,144 +134,184 @@ private Q_SLOTS:
         QCOMPARE(game.session().totalPoints, 111);
         QCOMPARE(game.session().streak, 2);
 
-        const int before = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), QStringLiteral("ошибка"));
-        QCOMPARE(bodies(window.transcript()).mid(before),
+        qsizetype before = fixture.view.lines.size();
+        fixture.submit(QStringLiteral("ошибка"));
+        QCOMPARE(fixture.view.bodies().mid(before),
             QStringList({ " <Вы> ошибка", bot("Цепочка безошибочных ответов прервана!") }));
         QCOMPARE(game.session().streak, 0);
+        QCOMPARE(fixture.input, QString());
         // Slots 1 and 3 are empty: the two answers played those, then the wrong-word cue.
         QCOMPARE(fixture.sound.played, QStringList({ "", "", "", "", "/s/wrong.wav" }));
 
         answer(); // дом: 3 + 1, streak 1
-        const int later = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), QStringLiteral("ошибка"));
-        QCOMPARE(bodies(window.transcript()).mid(later), QStringList { " <Вы> ошибка" });
+        before = fixture.view.lines.size();
+        fixture.submit(QStringLiteral("ошибка"));
+        QCOMPARE(fixture.view.bodies().mid(before),
+            QStringList { " <Вы> ошибка" }); // a streak of 1 breaks silently
         QCOMPARE(game.session().streak, 0);
         QCOMPARE(game.session().sessionPoints, 15);
         QCOMPARE(game.session().totalPoints - game.session().sessionPoints, 100);
     }
 
+    // The cues asked for, by slot number, as the window's player hears them.
+    void cuesByVerdict_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("record");
+        QTest::addColumn<QList<int>>("cues");
+        QTest::newRow("correct") << "кот" << 1 << QList<int> { 1 };
+        QTest::newRow("correct with a record") << "кот" << RecordTable::NoRecord << QList<int> { 1, 3 };
+        QTest::newRow("wrong") << "пёс" << 1 << QList<int> { 2 };
+        QTest::newRow("command") << "!топ" << 1 << QList<int> {};
+        QTest::newRow("help") << "?" << 1 << QList<int> {};
+    }
+
+    void cuesByVerdict()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, record);
+        QFETCH(QList<int>, cues);
+        GameFixture fixture(QByteArray("кот\n"));
+        fixture.loadDictionary();
+        fixture.game.records().setRecord(3, record);
+        fixture.ask();
+        QList<int> requested;
+        QObject::connect(
+            &fixture.game, &GameController::cueRequested, [&](int slot) { requested.append(slot); });
+        fixture.clock.advance(500);
+        fixture.submit(line);
+        QCOMPARE(requested, cues);
+    }
+
     void chatterWithNoQuestionOpenBreaksTheStreak()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        window.game().session().streak = 4;
-        submit(&window.inputLine(), QStringLiteral("болтовня"));
-        QCOMPARE(window.game().session().streak, 0);
+        GameFixture fixture;
+        fixture.loadDictionary();
+        fixture.submit(QStringLiteral("!поехали"));
+        fixture.game.session().streak = 4;
+        fixture.submit(QStringLiteral("болтовня"));
+        QCOMPARE(fixture.game.session().streak, 0);
         QCOMPARE(fixture.sound.played.size(), 1);
+        QCOMPARE(fixture.view.bodies().last(), bot("Цепочка безошибочных ответов прервана!"));
     }
 
     void aPausedQuestionsTimeExcludesThePauses()
     {
-        WindowFixture fixture(QByteArray("кошка\n"));
-        MainWindow& window = fixture.start();
-        ask(window);
+        GameFixture fixture(QByteArray("кошка\n"));
+        fixture.loadDictionary();
+        fixture.ask();
         fixture.clock.advance(1000);
-        submit(&window.inputLine(), QStringLiteral("!пауза"));
+        fixture.submit(QStringLiteral("!пауза"));
         fixture.clock.advance(50000);
-        submit(&window.inputLine(), QStringLiteral("!продолжим"));
+        fixture.submit(QStringLiteral("!продолжим"));
         fixture.clock.advance(2000);
-        submit(&window.inputLine(), QStringLiteral("!пауза"));
+        fixture.submit(QStringLiteral("!пауза"));
         fixture.clock.advance(70000);
-        submit(&window.inputLine(), QStringLiteral("!продолжим"));
+        fixture.submit(QStringLiteral("!продолжим"));
         fixture.clock.advance(500);
-        submit(&window.inputLine(), QStringLiteral("кошка"));
-        QCOMPARE(window.game().records().recordFor(5), 3500);
-        QCOMPARE(window.game().session().pauseCarryOver, 0);
+        fixture.submit(QStringLiteral("кошка"));
+        QCOMPARE(fixture.game.records().recordFor(5), 3500);
+        QCOMPARE(fixture.game.session().pauseCarryOver, 0);
     }
 
     void aPauseWithNoQuestionDoesNotCountForTheNext()
     {
-        WindowFixture fixture(QByteArray("кошка\n"));
-        MainWindow& window = fixture.start();
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
+        GameFixture fixture(QByteArray("кошка\n"));
+        fixture.loadDictionary();
+        fixture.submit(QStringLiteral("!поехали"));
         fixture.clock.advance(4000);
-        submit(&window.inputLine(), QStringLiteral("!пауза"));
-        submit(&window.inputLine(), QStringLiteral("!продолжим"));
-        window.Timer1Timer();
+        fixture.submit(QStringLiteral("!пауза"));
+        fixture.submit(QStringLiteral("!продолжим"));
+        fixture.questionDelay().fire();
         fixture.clock.advance(800);
-        submit(&window.inputLine(), QStringLiteral("кошка"));
-        QCOMPARE(window.game().records().recordFor(5), 800);
+        fixture.submit(QStringLiteral("кошка"));
+        QCOMPARE(fixture.game.records().recordFor(5), 800);
     }
 
     void wordsLongerThanFiftyScoreWithoutARecordCheck()
     {
         const QString word(60, u'я');
-        WindowFixture fixture(word.toUtf8() + "\n");
-        MainWindow& window = fixture.start();
-        window.sounds().setPath(3, QStringLiteral("/s/record.wav"));
-        ask(window);
+        GameFixture fixture(word.toUtf8() + "\n");
+        fixture.sounds.setPath(3, QStringLiteral("/s/record.wav"));
+        fixture.loadDictionary();
+        fixture.ask();
         fixture.clock.advance(5000);
-        submit(&window.inputLine(), word);
-        QCOMPARE(window.game().session().sessionPoints, 61);
+        fixture.submit(word);
+        QCOMPARE(fixture.game.session().sessionPoints, 61);
         QVERIFY(!fixture.sound.played.contains(QStringLiteral("/s/record.wav")));
-        QCOMPARE(bodies(window.transcript()).last(), bot("Общие очки: 61;  Очки за сеанс: 61;  Цепочка: 1"));
+        QCOMPARE(fixture.view.bodies().last(), bot("Общие очки: 61;  Очки за сеанс: 61;  Цепочка: 1"));
     }
 
     void fiftyLettersUseTheLastSlot()
     {
         const QString word(50, u'ы');
-        WindowFixture fixture(word.toUtf8() + "\n");
-        MainWindow& window = fixture.start();
-        ask(window);
+        GameFixture fixture(word.toUtf8() + "\n");
+        fixture.loadDictionary();
+        fixture.ask();
         fixture.clock.advance(4321);
-        submit(&window.inputLine(), word);
-        QCOMPARE(window.game().records().recordFor(50), 4321);
-        window.game().records().setRecord(3, 450);
-        const int before = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), QStringLiteral("!топ"));
-        QCOMPARE(bodies(window.transcript()).mid(before),
+        fixture.submit(word);
+        QCOMPARE(fixture.game.records().recordFor(50), 4321);
+        fixture.game.records().setRecord(3, 450);
+        const qsizetype before = fixture.view.lines.size();
+        fixture.submit(QStringLiteral("!топ"));
+        QCOMPARE(fixture.view.bodies().mid(before),
             QStringList({ bot("Рекорд слова длиной 3 букв - 0.45 секунды"),
                 bot("Рекорд слова длиной 50 букв - 4.32 секунды") }));
-        QCOMPARE(window.inputLine().text(), QString());
+        QCOMPARE(fixture.input, QString());
     }
 
     void slowAnswersNeverFillAnEmptySlot()
     {
-        WindowFixture fixture(QByteArray("кот\n"));
-        MainWindow& window = fixture.start();
-        ask(window);
+        GameFixture fixture(QByteArray("кот\n"));
+        fixture.loadDictionary();
+        fixture.ask();
         fixture.clock.advance(199999);
-        submit(&window.inputLine(), QStringLiteral("кот"));
-        QCOMPARE(window.game().records().recordFor(3), 199999);
+        fixture.submit(QStringLiteral("кот"));
+        QCOMPARE(fixture.game.records().recordFor(3), 199999);
+        fixture.submit(QStringLiteral("!топ")); // a table with no records lists nothing
+        QCOMPARE(fixture.view.bodies().last(), bot("Общие очки: 4;  Очки за сеанс: 4;  Цепочка: 1"));
     }
 
     void aWordWithATrailingSpaceCannotBeAnswered()
     {
-        WindowFixture fixture(QByteArray("кот *cat\n"));
-        MainWindow& window = fixture.start();
-        ask(window);
-        submit(&window.inputLine(), QStringLiteral("кот"));
-        QVERIFY(window.game().session().hasOpenQuestion());
-        QCOMPARE(bodies(window.transcript()).last(), QStringLiteral(" <Вы> кот"));
+        GameFixture fixture(QByteArray("кот *cat\n"));
+        fixture.loadDictionary();
+        fixture.ask();
+        fixture.submit(QStringLiteral("кот"));
+        QVERIFY(fixture.game.session().hasOpenQuestion());
+        QCOMPARE(fixture.view.bodies().last(), QStringLiteral(" <Вы> кот"));
     }
 
     void theMissedWordIsAWrongLineAfterATimeOut()
     {
-        WindowFixture fixture(QByteArray("кот\nдом\n"));
-        MainWindow& window = fixture.start();
-        ask(window);
-        const QString missed = window.game().session().currentWord;
-        window.Timer2Timer();
-        window.game().session().streak = 1;
-        submit(&window.inputLine(), missed);
-        QCOMPARE(window.game().session().streak, 0);
+        GameFixture fixture(QByteArray("кот\nдом\n"));
+        fixture.loadDictionary();
+        fixture.ask();
+        const QString missed = fixture.game.session().currentWord;
+        fixture.answerTimeout().fire();
+        QVERIFY(fixture.game.session().currentWord != missed);
+        fixture.game.session().streak = 1;
+        fixture.submit(missed);
+        QCOMPARE(fixture.game.session().streak, 0);
+        QCOMPARE(fixture.view.bodies().last(), QStringLiteral(" <Вы> ") + missed);
     }
 
     void aVerdictWhoseScheduleFailsLeavesTheCycleIdle()
     {
-        WindowFixture fixture(QByteArray("кот\n"));
-        MainWindow& window = fixture.start();
-        ask(window);
-        window.settingsPanel().delayFromField->setText(QStringLiteral("abc"));
-        submit(&window.inputLine(), QStringLiteral("кот"));
+        GameFixture fixture(QByteArray("кот\n"));
+        fixture.loadDictionary();
+        fixture.ask();
+        fixture.delayFrom.value = QStringLiteral("abc");
+        fixture.submit(QStringLiteral("кот"));
         QVERIFY(fixture.dialogs.messages.isEmpty()); // swallowed by the verdict
-        QVERIFY(!window.game().questionDelayTimer().isArmed());
-        QVERIFY(!window.game().answerTimeoutTimer().isArmed());
-        QCOMPARE(bodies(window.transcript()).last(), bot("Общие очки: 4;  Очки за сеанс: 4;  Цепочка: 1"));
+        QVERIFY(!fixture.game.questionDelayTimer().isArmed());
+        QVERIFY(!fixture.game.answerTimeoutTimer().isArmed());
+        QVERIFY(!fixture.questionDelay().running);
+        QVERIFY(!fixture.answerTimeout().running);
+        QCOMPARE(fixture.view.bodies().last(), bot("Общие очки: 4;  Очки за сеанс: 4;  Цепочка: 1"));
+        QCOMPARE(fixture.input, QString());
     }
 };
 
-QTEST_MAIN(TestJudging)
+QTEST_GUILESS_MAIN(TestJudging)
 #include "tst_judging.moc"

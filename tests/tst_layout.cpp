@@ -1,12 +1,15 @@
-#include "TestHelpers.h"
+#include "Version.h"
 #include "WindowFixture.h"
-#include "app/AppearanceController.h"
-#include "app/ClickableLabel.h"
-#include "app/SettingsPanel.h"
-#include "app/WindowLayout.h"
-#include "console/ChatWriter.h"
-#include "console/InputLine.h"
+#include "WindowHelpers.h"
+#include "core/chat/ChatWriter.h"
+#include "core/platform/Failure.h"
+#include "ui/chat/InputLine.h"
+#include "ui/window/AppearanceController.h"
+#include "ui/window/ClickableLabel.h"
+#include "ui/window/SettingsPanel.h"
+#include "ui/window/WindowLayout.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -33,6 +36,21 @@ void wheel(QWidget* target, int turn)
     QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::NoModifier,
         Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
+}
+
+// The player opens the box's list and picks the item with Enter.
+void pickItem(QComboBox* box, int index)
+{
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    box->view()->setCurrentIndex(box->model()->index(index, 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTRY_VERIFY(!box->view()->isVisible());
+}
+
+void clickToggle(MainWindow& window)
+{
+    QTest::mouseClick(&window.panelToggle(), Qt::LeftButton);
 }
 } // namespace
 
@@ -115,12 +133,12 @@ private Q_SLOTS:
         for (int i = 0; i < 50; ++i)
             window.chat().sayBotLine(QString::number(i), false);
         const Layout before = layoutOf(window);
-        window.panelToggle().click();
+        clickToggle(window);
         QVERIFY(!window.settingsPanel().isVisible());
         QCOMPARE(window.transcript().width(), 800 - 44);
         QCOMPARE(window.transcript().geometry().right() + 1, 800 - 36);
         window.transcript().setFocus();
-        window.panelToggle().click();
+        clickToggle(window);
         const Layout after = layoutOf(window);
         QCOMPARE(after.panelLeft, before.panelLeft);
         QCOMPARE(after.toggleLeft, before.toggleLeft);
@@ -162,7 +180,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (int i = 0; i < 200; ++i)
             window.chat().sayBotLine(QString::number(i), false);
-        window.arrowsClick();
+        clickToggle(window);
+        QVERIFY(!window.settingsPanel().isVisible());
         QScrollBar* bar = window.transcript().verticalScrollBar();
         const int end = bar->value();
         QVERIFY(end > 0);
@@ -177,12 +196,12 @@ private Q_SLOTS:
         MainWindow& window = fixture.start();
         QCOMPARE(window.transcript().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         window.settingsPanel().scrollBarsOption->setFocus();
-        window.settingsPanel().scrollBarsOption->click();
+        QTest::mouseClick(window.settingsPanel().scrollBarsOption, Qt::LeftButton);
         QCOMPARE(window.transcript().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(window.transcript().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(window.focusWidget(), static_cast<QWidget*>(&window.inputLine()));
         window.settingsPanel().capitalsOption->setFocus();
-        window.settingsPanel().capitalsOption->click();
+        QTest::mouseClick(window.settingsPanel().capitalsOption, Qt::LeftButton);
         QCOMPARE(window.focusWidget(), static_cast<QWidget*>(&window.inputLine()));
     }
 
@@ -205,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(panel.timeoutField->geometry(), QRect(138, 135, 24, 21));
         QCOMPARE(panel.editButton->toolTip(), QStringLiteral("Редактировать"));
         QCOMPARE(panel.inputTextColourLabel->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(window.windowTitle(), QStringLiteral("Lexiquester v.0.0.7"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Lexiquester v." LEXIQUESTER_VERSION));
         QCOMPARE(window.palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
         QCOMPARE(window.font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(window.font().pixelSize(), 11);
@@ -215,41 +234,44 @@ private Q_SLOTS:
     {
         WindowFixture fixture;
         MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         SettingsPanel& panel = window.settingsPanel();
         const QColor green(0, 200, 0);
-        fixture.dialogs.nextColour = green;
-        window.InputBackColourLabelClick();
-        QCOMPARE(
-            fixture.dialogs.colourRequests, QList<QColor> { QColor(Qt::black) }); // black before first use
+        fixture.dialogs.nextColour = 0x00C800;
+        QTest::mouseClick(panel.inputBackColourLabel, Qt::LeftButton);
+        QCOMPARE(fixture.dialogs.colourRequests, QList<int> { 0 }); // black before first use
         QCOMPARE(panel.inputBackColourLabel->backColour(), green);
         QCOMPARE(panel.inputTextColourLabel->backColour(), green);
         QCOMPARE(window.inputLine().palette().color(QPalette::Base), green);
 
-        window.InputTextColourLabelClick(); // cancelled: nothing changes
-        QCOMPARE(fixture.dialogs.colourRequests.last(), green); // starts from the colour returned last
+        QTest::mouseClick(panel.inputTextColourLabel, Qt::LeftButton); // cancelled: nothing changes
+        QCOMPARE(fixture.dialogs.colourRequests.size(), 2);
+        QCOMPARE(fixture.dialogs.colourRequests.last(), 0x00C800); // starts from the colour returned last
         QCOMPARE(window.inputLine().palette().color(QPalette::Text), QColor(Qt::black));
 
         const QColor blue(0, 0, 255);
-        fixture.dialogs.nextColour = blue;
-        window.InputTextColourLabelClick();
+        fixture.dialogs.nextColour = 0xFF0000;
+        QTest::mouseClick(panel.inputTextColourLabel, Qt::LeftButton);
         QCOMPARE(panel.inputBackColourLabel->textColour(), blue);
         QCOMPARE(panel.inputTextColourLabel->textColour(), blue);
         QCOMPARE(window.inputLine().palette().color(QPalette::Text), blue);
 
-        fixture.dialogs.nextColour = QColor(1, 2, 3);
-        window.OutputBackColourLabelClick();
+        fixture.dialogs.nextColour = 0x030201;
+        QTest::mouseClick(panel.outputBackColourLabel, Qt::LeftButton);
         QCOMPARE(window.transcript().backgroundColour(), QColor(1, 2, 3));
         QCOMPARE(panel.outputBackColourLabel->backColour(), QColor(1, 2, 3));
 
-        fixture.dialogs.nextColour = QColor(10, 20, 30);
-        window.BotColourLabelClick();
+        fixture.dialogs.nextColour = 10 | (20 << 8) | (30 << 16);
+        QTest::mouseClick(panel.botColourLabel, Qt::LeftButton);
         QCOMPARE(panel.botColourLabel->textColour(), QColor(10, 20, 30));
         QCOMPARE(window.chat().botColour(), 10 | (20 << 8) | (30 << 16));
 
-        fixture.dialogs.nextColour = QColor(40, 50, 60);
-        window.PlayerColourLabelClick();
+        fixture.dialogs.nextColour = 40 | (50 << 8) | (60 << 16);
+        QTest::mouseClick(panel.playerColourLabel, Qt::LeftButton);
         QCOMPARE(panel.playerColourLabel->textColour(), QColor(40, 50, 60));
         QCOMPARE(window.chat().playerColour(), 40 | (50 << 8) | (60 << 16));
+        QCOMPARE(fixture.dialogs.colourRequests.size(), 6);
     }
 
     void sizeBoxByThePlayerAndByTheProgram()
@@ -260,8 +282,7 @@ private Q_SLOTS:
         QCOMPARE(window.transcript().font().pointSize(), 8);
         box->setCurrentIndex(3); // the program: no change of size
         QCOMPARE(window.transcript().font().pointSize(), 8);
-        box->setFocus();
-        Q_EMIT box->activated(3); // the player picks "14"
+        pickItem(box, 3); // the player picks "14"
         QCOMPARE(window.transcript().font().pointSize(), 14);
         QCOMPARE(window.focusWidget(), static_cast<QWidget*>(&window.inputLine()));
 
@@ -291,13 +312,18 @@ private Q_SLOTS:
         WindowFixture fixture;
         MainWindow& window = fixture.start();
         QComboBox* box = window.settingsPanel().sizeBox;
+        // No key types anything but "8" here, so such a text comes from elsewhere.
         box->lineEdit()->setText(QStringLiteral("abc"));
-        window.SizeBoxChange();
-        QCOMPARE(
-            fixture.dialogs.messages, QStringList { QStringLiteral("'abc' is not a valid integer value") });
+        QString message;
+        try {
+            window.appearance().applyTextSize();
+        } catch (const Failure& failure) {
+            message = failure.message();
+        }
+        QCOMPARE(message, QStringLiteral("'abc' is not a valid integer value"));
         QCOMPARE(window.transcript().font().pointSize(), 8);
         box->lineEdit()->setText(QString());
-        window.SizeBoxChange();
+        window.appearance().applyTextSize();
         QCOMPARE(box->currentText(), QStringLiteral("8")); // the remembered item comes back
     }
 
@@ -314,8 +340,7 @@ private Q_SLOTS:
         QTest::keyRelease(box, Qt::Key_X);
         QCOMPARE(box->currentText(), QStringLiteral("Tahoma"));
         QCOMPARE(window.transcript().font().family(), QStringLiteral("Tahoma"));
-        box->setCurrentIndex(2);
-        Q_EMIT box->activated(2); // as the list does when the player picks an item
+        pickItem(box, 2);
         QCOMPARE(window.transcript().font().family(), QStringLiteral("Times New Roman"));
         // The remembered index is the one of start-up, whatever was picked since.
         box->setFocus();

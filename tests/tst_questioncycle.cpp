@@ -1,13 +1,6 @@
-#include "TestHelpers.h"
-#include "WindowFixture.h"
-#include "app/SettingsPanel.h"
-#include "console/InputLine.h"
-#include "dictionary/DictionaryController.h"
-#include "game/GameController.h"
+#include "GameFixture.h"
+#include "core/game/TimingFields.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -22,6 +15,17 @@ QStringList block(int n, int m, const QString& word, bool blankBefore)
           << QString() << Ruler << QString() << QString(30, u' ') + word << QString() << Ruler << QString();
     return lines;
 }
+
+// Keys typed into the time-out field, as it takes them: the correction runs as each
+// key goes down, before the key's character is filtered and typed.
+void typeIntoTimeout(FakeTextField& field, Dialogs& dialogs, const QString& keys)
+{
+    for (QChar c : keys) {
+        TimingFields::correctTimeout(field, dialogs);
+        if (TimingFields::timeoutCharacterPasses(c))
+            field.value += c;
+    }
+}
 } // namespace
 
 // The question cycle: questions posted by the timers, time-outs and the timing fields.
@@ -32,112 +36,123 @@ class TestQuestionCycle : public QObject
 private Q_SLOTS:
     void aQuestionBlockAndItsHeaders()
     {
-        WindowFixture fixture(QByteArray("КОТ*cat\nпёс\n*note\n"));
-        MainWindow& window = fixture.start();
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        GameController& game = window.game();
+        GameFixture fixture(QByteArray("КОТ*cat\nпёс\n*note\n"));
+        fixture.loadDictionary();
+        fixture.submit(QStringLiteral("!поехали"));
+        GameController& game = fixture.game;
+        fixture.chat.setBotColour(0x00FF00);
 
         fixture.random.answers = { 2, 0, 0 };
-        int before = int(transcriptLines(window.transcript()).size());
-        window.Timer1Timer();
-        QCOMPARE(bodies(window.transcript()).mid(before), block(2, 3, QString(), true));
+        qsizetype before = fixture.view.lines.size();
+        fixture.questionDelay().fire();
+        QCOMPARE(fixture.view.bodies().mid(before), block(2, 3, QString(), true));
         QCOMPARE(game.session().currentWord, QString());
         QCOMPARE(game.session().explanation, QStringLiteral("note"));
 
-        before = int(transcriptLines(window.transcript()).size());
-        window.Timer2Timer();
-        QCOMPARE(bodies(window.transcript()).mid(before), block(0, 3, QStringLiteral("КОТ"), false));
+        before = fixture.view.lines.size();
+        fixture.answerTimeout().fire();
+        QCOMPARE(fixture.view.bodies().mid(before), block(0, 3, QStringLiteral("КОТ"), false));
         QCOMPARE(game.session().explanation, QStringLiteral("cat"));
 
         // The last entry of a pass: the refill comes before its block, spaced.
-        before = int(transcriptLines(window.transcript()).size());
-        window.Timer2Timer();
+        before = fixture.view.lines.size();
+        fixture.answerTimeout().fire();
         QStringList expected { QStringLiteral(" <Lexiquester> Словарь перезагружен!"), QString() };
         expected += block(0, 3, QStringLiteral("пёс"), false);
-        QCOMPARE(bodies(window.transcript()).mid(before), expected);
+        QCOMPARE(fixture.view.bodies().mid(before), expected);
         QCOMPARE(game.session().explanation, QString());
-        QCOMPARE(window.dictionary().wordQueue().count(), 3);
+        QCOMPARE(fixture.dictionary.wordQueue().count(), 3);
         QCOMPARE(fixture.random.ranges, std::vector<quint32>({ 3000, 3, 2, 1 }));
 
-        // The header's time, name and colours are those of every bot line.
-        const int header = before + 2;
-        QCOMPARE(transcriptLines(window.transcript())[header].left(10), QStringLiteral("[12:34:56]"));
-        QCOMPARE(formatAt(window.transcript(), header, 12).fontWeight(), int(QFont::Bold));
-        QCOMPARE(formatAt(window.transcript(), header, 12).foreground().color(), QColor(255, 0, 0));
-        QCOMPARE(formatAt(window.transcript(), header + 4, 31).fontWeight(), int(QFont::Normal));
+        // The header's time, name and colour are those of every bot line; the rest is plain.
+        const qsizetype header = before + 2;
+        const ChatLine& line = fixture.view.lines.at(header);
+        QCOMPARE(line.text.left(10), QStringLiteral("[12:34:56]"));
+        QVERIFY(line.hasHeader());
+        QCOMPARE(line.nameColour, 0x00FF00);
+        for (qsizetype i = header + 1; i < fixture.view.lines.size(); ++i)
+            QVERIFY2(!fixture.view.lines.at(i).hasHeader(), qPrintable(fixture.view.lines.at(i).text));
+        QVERIFY(fixture.view.followEnds > 0);
     }
 
     void capitalsOffLowerCasesTheWordLine()
     {
-        WindowFixture fixture(QByteArray("КОТ\n"));
-        MainWindow& window = fixture.start();
-        window.settingsPanel().capitalsOption->setChecked(false);
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        window.Timer1Timer();
-        const QStringList lines = bodies(window.transcript());
+        GameFixture fixture(QByteArray("КОТ\n"));
+        fixture.loadDictionary();
+        fixture.capitals.checked = false;
+        fixture.ask();
+        const QStringList lines = fixture.view.bodies();
         QVERIFY(lines.contains(QString(30, u' ') + QStringLiteral("кот")));
         QVERIFY(lines.contains(QStringLiteral(" <Lexiquester> Слово № 0 из 1.     (Букв: 3)")));
-        submit(&window.inputLine(), QStringLiteral("кот"));
-        QCOMPARE(window.game().session().streak, 1);
+        fixture.submit(QStringLiteral("кот"));
+        QCOMPARE(fixture.game.session().streak, 1);
     }
 
     void blankLineBeforeTheHeaderOnlyAfterANonBlankLine()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        submit(&window.inputLine(), QStringLiteral("!что"));
-        int before = int(transcriptLines(window.transcript()).size());
-        window.Timer1Timer();
-        QVERIFY(bodies(window.transcript())[before].startsWith(QStringLiteral(" <Lexiquester> Слово № ")));
-        submit(&window.inputLine(), QStringLiteral("мимо"));
-        before = int(transcriptLines(window.transcript()).size());
-        window.Timer2Timer();
-        QCOMPARE(bodies(window.transcript())[before], QString());
+        GameFixture fixture;
+        fixture.loadDictionary();
+        fixture.submit(QStringLiteral("!поехали"));
+        fixture.submit(QStringLiteral("!что"));
+        qsizetype before = fixture.view.lines.size();
+        fixture.questionDelay().fire();
+        QVERIFY(fixture.view.bodies().at(before).startsWith(QStringLiteral(" <Lexiquester> Слово № ")));
+        fixture.submit(QStringLiteral("мимо"));
+        before = fixture.view.lines.size();
+        fixture.answerTimeout().fire();
+        QCOMPARE(fixture.view.bodies().at(before), QString());
+        QVERIFY(fixture.view.bodies().at(before + 1).startsWith(QStringLiteral(" <Lexiquester> Слово № ")));
     }
 
     void timeOutsFollowEveryTSeconds()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        GameController& game = window.game();
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
+        GameFixture fixture;
+        fixture.loadDictionary();
+        GameController& game = fixture.game;
+        fixture.submit(QStringLiteral("!поехали"));
         game.session().streak = 2;
-        window.Timer1Timer();
+        fixture.questionDelay().fire();
         QVERIFY(!game.questionDelayTimer().isArmed());
+        QVERIFY(!fixture.questionDelay().running);
         QVERIFY(game.answerTimeoutTimer().isArmed());
         QCOMPARE(game.answerTimeoutTimer().interval(), 20000u);
+        QCOMPARE(fixture.answerTimeout().interval, 20000);
         const QString first = game.session().currentWord;
-        window.Timer2Timer(); // silent: no comment, no change of streak or points
+        const qsizetype before = fixture.view.lines.size();
+        fixture.answerTimeout().fire(); // silent: no comment, no change of streak or points
         QVERIFY(game.answerTimeoutTimer().isArmed());
+        QVERIFY(fixture.answerTimeout().running);
         QCOMPARE(game.session().streak, 2);
         QCOMPARE(game.session().totalPoints, 0);
         QVERIFY(fixture.sound.played.isEmpty());
         QVERIFY(game.session().currentWord != first); // replaced without a word about it
+        QVERIFY(fixture.view.bodies().at(before).startsWith(QStringLiteral(" <Lexiquester> Слово № ")));
     }
 
     void aChangedTimeoutAppliesAtTheNextQuestion()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        GameController& game = window.game();
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        window.Timer1Timer();
-        window.settingsPanel().timeoutField->setText(QStringLiteral("9"));
+        GameFixture fixture;
+        fixture.loadDictionary();
+        GameController& game = fixture.game;
+        fixture.ask();
+        const int starts = fixture.answerTimeout().starts;
+        fixture.timeout.value = QStringLiteral("9");
         QCOMPARE(game.answerTimeoutTimer().interval(), 20000u); // the running count is kept
-        window.Timer2Timer();
+        fixture.answerTimeout().fire();
         QCOMPARE(game.answerTimeoutTimer().interval(), 9000u);
+        QCOMPARE(fixture.answerTimeout().interval, 9000);
+        QVERIFY(fixture.answerTimeout().starts > starts); // the new length counts from the question
     }
 
     void zeroTimeoutNeverRunsOut()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        window.settingsPanel().timeoutField->setText(QStringLiteral("00"));
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        window.Timer1Timer();
-        QVERIFY(window.game().answerTimeoutTimer().isArmed());
-        QCOMPARE(window.game().answerTimeoutTimer().interval(), 0u);
+        GameFixture fixture;
+        fixture.loadDictionary();
+        fixture.timeout.value = QStringLiteral("00");
+        fixture.ask();
+        QVERIFY(fixture.game.answerTimeoutTimer().isArmed());
+        QCOMPARE(fixture.game.answerTimeoutTimer().interval(), 0u);
+        QVERIFY(!fixture.answerTimeout().running);
     }
 
     void delayFormula_data()
@@ -166,90 +181,106 @@ private Q_SLOTS:
         QFETCH(quint32, draw);
         QFETCH(quint32, range);
         QFETCH(quint32, interval);
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        window.settingsPanel().delayFromField->setText(from);
-        window.settingsPanel().delayToField->setText(to);
+        GameFixture fixture;
+        fixture.delayFrom.value = from;
+        fixture.delayTo.value = to;
         fixture.random.answers = { draw };
-        window.game().scheduleNextQuestion();
-        QCOMPARE(window.game().questionDelayTimer().interval(), interval);
-        QVERIFY(window.game().questionDelayTimer().isArmed());
+        fixture.game.scheduleNextQuestion();
+        QCOMPARE(fixture.game.questionDelayTimer().interval(), interval);
+        QVERIFY(fixture.game.questionDelayTimer().isArmed());
+        QCOMPARE(fixture.questionDelay().running, interval > 0);
         if (range > 0)
             QCOMPARE(fixture.random.ranges.back(), range);
+        else
+            QVERIFY(fixture.random.ranges.empty()); // no draw at all
     }
 
     void resumeWithNoQuestionOpenRunsBothTimers()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        GameController& game = window.game();
+        GameFixture fixture;
+        fixture.loadDictionary();
+        GameController& game = fixture.game;
         fixture.random.answers = { 2000 };
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        submit(&window.inputLine(), QStringLiteral("!пауза"));
-        submit(&window.inputLine(), QStringLiteral("!продолжим"));
+        fixture.submit(QStringLiteral("!поехали"));
+        fixture.submit(QStringLiteral("!пауза"));
+        fixture.submit(QStringLiteral("!продолжим"));
         QVERIFY(game.questionDelayTimer().isArmed());
         QCOMPARE(game.questionDelayTimer().interval(), 3000u);
         QVERIFY(game.answerTimeoutTimer().isArmed());
         // The delay expires first: the time-out already counting is not restarted.
-        window.Timer1Timer();
+        const int starts = fixture.answerTimeout().starts;
+        fixture.questionDelay().fire();
         QVERIFY(!game.questionDelayTimer().isArmed());
         QVERIFY(game.answerTimeoutTimer().isArmed());
+        QCOMPARE(fixture.answerTimeout().starts, starts);
         QVERIFY(game.session().hasOpenQuestion());
     }
 
     void anEmptyQueueAsksNothingUntilADictionaryIsLoaded()
     {
-        WindowFixture fixture(QByteArray(""));
-        MainWindow& window = fixture.start();
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        const int before = int(transcriptLines(window.transcript()).size());
-        window.Timer1Timer();
-        QCOMPARE(transcriptLines(window.transcript()).size(), before);
-        QVERIFY(window.game().questionDelayTimer().isArmed()); // it expires again later
+        GameFixture fixture(QByteArray(""));
+        fixture.loadDictionary();
+        QCOMPARE(fixture.dialogs.messages, QStringList { QStringLiteral("Словарь пустой") });
+        fixture.submit(QStringLiteral("!поехали"));
+        const qsizetype before = fixture.view.lines.size();
+        fixture.questionDelay().fire();
+        QCOMPARE(fixture.view.lines.size(), before);
+        QVERIFY(fixture.game.questionDelayTimer().isArmed()); // it expires again later
         fixture.writeFile(QStringLiteral("dic/words"), "слово\n");
-        window.settingsPanel().dictionaryBox->setEditText(QStringLiteral("words"));
-        window.DictionaryBoxChange();
-        window.Timer1Timer();
-        QCOMPARE(window.game().session().currentWord, QStringLiteral("слово"));
+        fixture.dictionaryName.value = QStringLiteral("words");
+        fixture.loadDictionary();
+        fixture.questionDelay().fire();
+        QCOMPARE(fixture.game.session().currentWord, QStringLiteral("слово"));
     }
 
     void aRefillThatCannotOpenItsFile()
     {
-        WindowFixture fixture(QByteArray("один\n"));
-        MainWindow& window = fixture.start();
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
+        GameFixture fixture(QByteArray("один\n"));
+        fixture.loadDictionary();
+        fixture.submit(QStringLiteral("!поехали"));
         QFile::remove(fixture.filePath(QStringLiteral("dic/dict")));
-        window.Timer1Timer();
-        QCOMPARE(window.game().session().currentWord, QStringLiteral("один"));
-        QCOMPARE(bodies(window.transcript()).mid(bodies(window.transcript()).size() - 2),
+        fixture.questionDelay().fire();
+        QCOMPARE(fixture.game.session().currentWord, QStringLiteral("один"));
+        // The refill's line stands, its failure ends the question silently before the block.
+        QCOMPARE(fixture.view.bodies().mid(fixture.view.lines.size() - 2),
             QStringList({ QStringLiteral(" <Lexiquester> Словарь перезагружен!"), QString() }));
-        QVERIFY(window.dictionary().wordQueue().isEmpty());
+        QVERIFY(fixture.dictionary.wordQueue().isEmpty());
         QVERIFY(fixture.dialogs.messages.isEmpty());
     }
 
     void aTimeoutFieldWithNoNumberLeavesTheQuestionUntimed()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        window.settingsPanel().timeoutField->setText(QString());
-        window.Timer1Timer();
-        QVERIFY(window.game().session().hasOpenQuestion());
-        QVERIFY(!window.game().questionDelayTimer().isArmed());
-        QVERIFY(!window.game().answerTimeoutTimer().isArmed());
+        GameFixture fixture;
+        fixture.loadDictionary();
+        fixture.submit(QStringLiteral("!поехали"));
+        fixture.timeout.value = QString();
+        fixture.questionDelay().fire();
+        QVERIFY(fixture.game.session().hasOpenQuestion());
+        QVERIFY(!fixture.game.questionDelayTimer().isArmed());
+        QVERIFY(!fixture.game.answerTimeoutTimer().isArmed());
+        QVERIFY(!fixture.answerTimeout().running);
         QVERIFY(fixture.dialogs.messages.isEmpty());
     }
 
-    void delayFieldsFilterTypedCharacters()
+    void delayFieldCharacters_data()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        QLineEdit* field = window.settingsPanel().delayFromField;
-        field->clear();
-        typeText(field, QStringLiteral("10a9ж-5"));
-        QCOMPARE(field->text(), QStringLiteral("195"));
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QCOMPARE(field->text(), QStringLiteral("19"));
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("passed");
+        QTest::newRow("digits 1 to 9 and Backspace pass") << "10a9ж-5\b"
+                                                          << "195\b";
+        QTest::newRow("every digit but 0") << "0123456789"
+                                           << "123456789";
+    }
+
+    void delayFieldCharacters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, passed);
+        QString result;
+        for (QChar c : typed)
+            if (TimingFields::delayCharacterPasses(c))
+                result += c;
+        QCOMPARE(result, passed);
     }
 
     void timeoutFieldKeys_data()
@@ -263,6 +294,9 @@ private Q_SLOTS:
         QTest::newRow("digit appended") << "2"
                                         << "5"
                                         << "25" << none;
+        QTest::newRow("0 passes in the time-out") << "2"
+                                                  << "0"
+                                                  << "20" << none;
         QTest::newRow("letters do nothing") << "25"
                                             << "xж"
                                             << "25" << none;
@@ -278,6 +312,9 @@ private Q_SLOTS:
         QTest::newRow("60 is refused at the next key") << "60"
                                                        << "1"
                                                        << "591" << warning;
+        QTest::newRow("59 stays") << "59"
+                                  << "x"
+                                  << "59" << none;
         QTest::newRow("00 stays") << "00"
                                   << "x"
                                   << "00" << none;
@@ -289,44 +326,40 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, after);
         QFETCH(QStringList, messages);
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        QLineEdit* field = window.settingsPanel().timeoutField;
-        field->setText(before);
-        typeText(field, typed);
-        QCOMPARE(field->text(), after);
-        QCOMPARE(fixture.dialogs.messages, messages);
+        FakeTextField field(before);
+        FakeDialogs dialogs;
+        typeIntoTimeout(field, dialogs, typed);
+        QCOMPARE(field.value, after);
+        QCOMPARE(dialogs.messages, messages);
     }
 
-    void nonCharacterKeysAlsoRunTheTimeoutCheck()
+    // Any key, a character or not, runs the correction; a text that is no number fails.
+    void theTimeoutCorrectionWithoutACharacter()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        QLineEdit* field = window.settingsPanel().timeoutField;
-        field->setText(QStringLiteral("0"));
-        QTest::keyClick(field, Qt::Key_Left);
-        QCOMPARE(field->text(), QStringLiteral("2"));
-        field->setText(QStringLiteral("x"));
-        QTest::keyClick(field, Qt::Key_Right);
-        QCOMPARE(
-            fixture.dialogs.messages, QStringList { QStringLiteral("'x' is not a valid integer value") });
-        QCOMPARE(field->text(), QStringLiteral("x"));
+        FakeTextField field(QStringLiteral("0"));
+        FakeDialogs dialogs;
+        runHandler(dialogs, [&] { TimingFields::correctTimeout(field, dialogs); });
+        QCOMPARE(field.value, QStringLiteral("2"));
+        field.value = QStringLiteral("x");
+        runHandler(dialogs, [&] { TimingFields::correctTimeout(field, dialogs); });
+        QCOMPARE(dialogs.messages, QStringList { QStringLiteral("'x' is not a valid integer value") });
+        QCOMPARE(field.value, QStringLiteral("x"));
     }
 
     void aQuestionCanBeAskedWhileTheWarningIsOpen()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        QLineEdit* field = window.settingsPanel().timeoutField;
-        field->setText(QStringLiteral("75"));
+        GameFixture fixture;
+        fixture.loadDictionary();
+        fixture.submit(QStringLiteral("!поехали"));
+        fixture.timeout.value = QStringLiteral("75");
         // The box keeps the event loop running: a timer expiry asks with the uncorrected text.
-        fixture.dialogs.onMessage = [&](const QString&) { window.Timer1Timer(); };
-        typeText(field, QStringLiteral("1"));
-        QCOMPARE(window.game().answerTimeoutTimer().interval(), 75000u);
-        QCOMPARE(field->text(), QStringLiteral("591"));
+        fixture.dialogs.onMessage = [&](const QString&) { fixture.questionDelay().fire(); };
+        typeIntoTimeout(fixture.timeout, fixture.dialogs, QStringLiteral("1"));
+        QVERIFY(fixture.game.session().hasOpenQuestion());
+        QCOMPARE(fixture.game.answerTimeoutTimer().interval(), 75000u);
+        QCOMPARE(fixture.timeout.value, QStringLiteral("591"));
     }
 };
 
-QTEST_MAIN(TestQuestionCycle)
+QTEST_GUILESS_MAIN(TestQuestionCycle)
 #include "tst_questioncycle.moc"

@@ -1,21 +1,19 @@
-#include "TestHelpers.h"
 #include "WindowFixture.h"
-#include "app/AppearanceController.h"
-#include "app/ClickableLabel.h"
-#include "app/IniFile.h"
-#include "app/SettingsPanel.h"
-#include "console/ChatWriter.h"
-#include "console/InputLine.h"
-#include "dictionary/DictionaryController.h"
-#include "game/GameController.h"
-#include "sound/SoundCues.h"
+#include "WindowHelpers.h"
+#include "core/chat/ChatWriter.h"
+#include "core/dictionary/DictionaryController.h"
+#include "core/game/GameController.h"
+#include "core/sound/SoundCues.h"
+#include "ui/chat/InputLine.h"
+#include "ui/window/AppearanceController.h"
+#include "ui/window/ClickableLabel.h"
+#include "ui/window/SettingsPanel.h"
+#include "ui/window/WindowLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringEncoder>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -23,6 +21,7 @@
 #include <unistd.h>
 
 namespace {
+
 QString defaultFile(int x, int y)
 {
     QString text = QStringLiteral("[Position]\nX=%1\nY=%2\nH=450\nW=800\n[settings]\n").arg(x).arg(y);
@@ -33,157 +32,16 @@ QString defaultFile(int x, int y)
         text += QStringLiteral("%1=99999500\n").arg(k);
     return text;
 }
+
 } // namespace
 
-// The settings file: its reader and writer, and every key through start-up and shutdown.
+// The settings file as the window uses it: start-up puts every key into the window,
+// shutdown writes what the window shows.
 class TestSettings : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void reading_data()
-    {
-        QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QString>("section");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("value"); // "<default>" when the key is not found
-
-        QTest::newRow("plain") << QByteArray("[s]\nk=v\n") << "s"
-                               << "k"
-                               << "v";
-        QTest::newRow("case of section and key") << QByteArray("[SeTTings]\nKEY=v\n") << "settings"
-                                                 << "key"
-                                                 << "v";
-        QTest::newRow("blanks around the value") << QByteArray("[s]\nk =  v w \t\n") << "s"
-                                                 << "k"
-                                                 << "v w";
-        QTest::newRow("blanks inside the brackets") << QByteArray("[ s ]\nk=v\n") << "s"
-                                                    << "k"
-                                                    << "v";
-        QTest::newRow("split at the first equals sign") << QByteArray("[s]\nk=a=b\n") << "s"
-                                                        << "k"
-                                                        << "a=b";
-        QTest::newRow("double quotes stripped") << QByteArray("[s]\nk=\" v \"\n") << "s"
-                                                << "k"
-                                                << " v ";
-        QTest::newRow("single quotes stripped") << QByteArray("[s]\nk='v'\n") << "s"
-                                                << "k"
-                                                << "v";
-        QTest::newRow("unmatched quotes kept") << QByteArray("[s]\nk=\"v'\n") << "s"
-                                               << "k"
-                                               << "\"v'";
-        QTest::newRow("one quote kept") << QByteArray("[s]\nk=\"\n") << "s"
-                                        << "k"
-                                        << "\"";
-        QTest::newRow("no inline comment") << QByteArray("[s]\nk=v ; note\n") << "s"
-                                           << "k"
-                                           << "v ; note";
-        QTest::newRow("comment line") << QByteArray("[s]\n;k=v\n") << "s"
-                                      << "k"
-                                      << "<default>";
-        QTest::newRow("line without equals") << QByteArray("[s]\nk\n") << "s"
-                                             << "k"
-                                             << "<default>";
-        QTest::newRow("empty value") << QByteArray("[s]\nk=\n") << "s"
-                                     << "k"
-                                     << "";
-        QTest::newRow("first key wins") << QByteArray("[s]\nk=1\nk=2\n") << "s"
-                                        << "k"
-                                        << "1";
-        QTest::newRow("first section wins") << QByteArray("[s]\na=1\n[s]\nk=2\n") << "s"
-                                            << "k"
-                                            << "<default>";
-        QTest::newRow("before the first section") << QByteArray("k=v\n[s]\n") << "s"
-                                                  << "k"
-                                                  << "<default>";
-        QTest::newRow("other section") << QByteArray("[t]\nk=v\n") << "s"
-                                       << "k"
-                                       << "<default>";
-        QTest::newRow("CR line ends") << QByteArray("[s]\ra=1\rk=v\r") << "s"
-                                      << "k"
-                                      << "v";
-        QTest::newRow("CR LF line ends") << QByteArray("[s]\r\nk=v\r\n") << "s"
-                                         << "k"
-                                         << "v";
-        QTest::newRow("Windows-1251") << cp1251(QStringLiteral("[s]\r\nk=Словарь\r\n")) << "s"
-                                      << "k"
-                                      << "Словарь";
-        QTest::newRow("UTF-8") << QStringLiteral("[s]\nk=Словарь\n").toUtf8() << "s"
-                               << "k"
-                               << "Словарь";
-        QTest::newRow("long string cut") << QByteArray("[s]\nk=") + QByteArray(3000, 'a') + "\n"
-                                         << "s"
-                                         << "k" << QString(2047, u'a');
-    }
-
-    void reading()
-    {
-        QFETCH(QByteArray, file);
-        QFETCH(QString, section);
-        QFETCH(QString, key);
-        QFETCH(QString, value);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Settings.ini"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(file);
-        out.close();
-        IniFile ini(path);
-        QCOMPARE(ini.readString(section, key, QStringLiteral("<default>")), value);
-    }
-
-    void integersAndBooleans_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("integer"); // default 77
-        QTest::addColumn<bool>("boolean"); // default true
-        QTest::newRow("decimal") << "12" << 12 << true;
-        QTest::newRow("zero") << "0" << 0 << false;
-        QTest::newRow("five") << "5" << 5 << true;
-        QTest::newRow("negative") << "-3" << -3 << true;
-        QTest::newRow("hex 0x") << "0x0000FF" << 255 << true;
-        QTest::newRow("hex dollar") << "$10" << 16 << true;
-        QTest::newRow("word") << "yes" << 77 << true;
-        QTest::newRow("empty") << "" << 77 << true;
-    }
-
-    void integersAndBooleans()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, integer);
-        QFETCH(bool, boolean);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Settings.ini"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(("[s]\nk=" + text + "\n").toUtf8());
-        out.close();
-        IniFile ini(path);
-        QCOMPARE(ini.readInteger(QStringLiteral("s"), QStringLiteral("k"), 77), integer);
-        QCOMPARE(ini.readBool(QStringLiteral("s"), QStringLiteral("k"), true), boolean);
-        QCOMPARE(ini.readInteger(QStringLiteral("s"), QStringLiteral("missing"), 77), 77);
-    }
-
-    void writingKeepsWhatItDoesNotChange()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Settings.ini"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("orphan=1\n[Settings]\n; a note\nSIZE=3\nmine=kept\n\n[other]\nx=1\n");
-        out.close();
-        IniFile ini(path);
-        ini.writeInteger(QStringLiteral("settings"), QStringLiteral("size"), 5);
-        ini.writeString(QStringLiteral("settings"), QStringLiteral("font"), QStringLiteral("2"));
-        ini.writeString(QStringLiteral("new"), QStringLiteral("k"), QStringLiteral("v"));
-        QVERIFY(ini.close());
-        QFile in(path);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(in.readAll()),
-            QStringLiteral("orphan=1\n[Settings]\n; a note\nsize=5\nmine=kept\nfont=2\n\n[other]\nx=1\n"
-                           "[new]\nk=v\n"));
-    }
-
     void aFileMadeFromNothing()
     {
         WindowFixture fixture;
@@ -193,6 +51,7 @@ private Q_SLOTS:
         fixture.stop();
         QCOMPARE(QString::fromUtf8(fixture.readFile(QStringLiteral("Settings.ini"))),
             defaultFile(position.x(), position.y()));
+        QVERIFY(fixture.dialogs.messages.isEmpty());
     }
 
     void everyKeySurvivesARestart()
@@ -201,8 +60,10 @@ private Q_SLOTS:
         fixture.writeFile(QStringLiteral("dic/other"), "а\nб\n");
         {
             MainWindow& window = fixture.start();
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
             SettingsPanel& panel = window.settingsPanel();
-            window.resize(1000, 600);
+            window.resize(QSize(1000, 600) - window.layout().frameExtra()); // the outer size
             panel.sizeBox->setCurrentIndex(3);
             panel.fontBox->setCurrentIndex(2);
             panel.delayFromField->setText(QStringLiteral("2"));
@@ -211,12 +72,13 @@ private Q_SLOTS:
             panel.scrollBarsOption->setChecked(false);
             window.sounds().setPath(1, QStringLiteral("/a/один.wav"));
             window.sounds().setPath(3, QStringLiteral("/c/три.wav"));
-            window.appearance().setInputTextColour(QColor(1, 2, 3));
-            window.appearance().setInputBackColour(QColor(4, 5, 6));
-            window.appearance().setOutputBackColour(QColor(7, 8, 9));
-            window.appearance().setBotColour(QColor(10, 11, 12));
-            window.appearance().setPlayerColour(QColor(13, 14, 15));
-            window.arrowsClick();
+            window.appearance().setInputTextColour(0x030201);
+            window.appearance().setInputBackColour(0x060504);
+            window.appearance().setOutputBackColour(0x090807);
+            window.appearance().setBotColour(0x0C0B0A);
+            window.appearance().setPlayerColour(0x0F0E0D);
+            QTest::mouseClick(&window.panelToggle(), Qt::LeftButton);
+            QVERIFY(!panel.isVisible());
             panel.timeoutField->setText(QStringLiteral("33"));
             panel.dictionaryBox->setEditText(QStringLiteral("other"));
             window.game().session().totalPoints = 4321;
@@ -224,6 +86,11 @@ private Q_SLOTS:
             window.game().records().setRecord(50, 12345);
             fixture.stop();
         }
+        const QString written = QString::fromUtf8(fixture.readFile(QStringLiteral("Settings.ini")));
+        QVERIFY2(written.contains(QStringLiteral("\nH=600\nW=1000\n")), qPrintable(written));
+        QVERIFY(written.contains(QStringLiteral("\narrows=0\n")));
+        QVERIFY(written.contains(QStringLiteral("\ninputcolor=197121\n")));
+
         MainWindow& window = fixture.start();
         SettingsPanel& panel = window.settingsPanel();
         QCOMPARE(window.frameGeometry().size(), QSize(1000, 600));
@@ -244,7 +111,9 @@ private Q_SLOTS:
         QCOMPARE(panel.inputBackColourLabel->textColour(), QColor(1, 2, 3));
         QCOMPARE(window.inputLine().palette().color(QPalette::Base), QColor(4, 5, 6));
         QCOMPARE(window.transcript().backgroundColour(), QColor(7, 8, 9));
-        QCOMPARE(window.chat().botColour(), 10 | (11 << 8) | (12 << 16));
+        QCOMPARE(window.chat().botColour(), 0x0C0B0A);
+        QCOMPARE(panel.botColourLabel->textColour(), QColor(10, 11, 12));
+        QCOMPARE(window.chat().playerColour(), 0x0F0E0D);
         QCOMPARE(panel.playerColourLabel->textColour(), QColor(13, 14, 15));
         QVERIFY(!panel.isVisibleTo(&window));
         QCOMPARE(window.panelToggle().text(), QStringLiteral("<"));
@@ -257,21 +126,17 @@ private Q_SLOTS:
         QCOMPARE(window.game().records().recordFor(7), 500);
         QCOMPARE(window.game().records().recordFor(50), 12345);
         QCOMPARE(window.game().records().recordFor(8), 199999);
+        QVERIFY(fixture.dialogs.messages.isEmpty());
     }
 
-    void handEditedValues_data()
+    // Values the window cannot show as they stand: a size below the minimum, box
+    // indexes out of range.
+    void handEditedValuesReachTheWindow()
     {
-        QTest::addColumn<QByteArray>("settings");
-        QTest::newRow("values") << QByteArray("[Position]\nH=300\nW=700\n[settings]\nbig=yes\nbars=5\n"
-                                              "inputcolor=0x0000FF\n7=250000\n8=499\n9=-700\n10=abc\n"
-                                              "11=\nsize=9\nfont=-1\ntiming=\nsound1=\"/q/x y.wav\"\n");
-    }
-
-    void handEditedValues()
-    {
-        QFETCH(QByteArray, settings);
         WindowFixture fixture;
-        fixture.writeFile(QStringLiteral("Settings.ini"), settings);
+        fixture.writeFile(QStringLiteral("Settings.ini"),
+            "[Position]\nH=300\nW=700\n[settings]\nbig=yes\nbars=5\ninputcolor=0x0000FF\n"
+            "7=250000\n9=-700\n10=abc\nsize=9\nfont=-1\ntiming=\nsound1=\"/q/x y.wav\"\n");
         MainWindow& window = fixture.start();
         SettingsPanel& panel = window.settingsPanel();
         QCOMPARE(window.frameGeometry().size(), QSize(800, 450)); // raised to the minimum
@@ -279,22 +144,22 @@ private Q_SLOTS:
         QVERIFY(panel.scrollBarsOption->isChecked());
         QCOMPARE(window.inputLine().palette().color(QPalette::Text), QColor(255, 0, 0));
         QCOMPARE(window.game().records().recordFor(7), 500);
-        QCOMPARE(window.game().records().recordFor(8), 0);
         QCOMPARE(window.game().records().recordFor(9), -1);
         QCOMPARE(window.game().records().recordFor(10), 199999);
-        QCOMPARE(window.game().records().recordFor(11), 199999);
         QCOMPARE(panel.sizeBox->currentIndex(), 0);
         QCOMPARE(panel.fontBox->currentIndex(), 1);
         QCOMPARE(panel.timeoutField->text(), QString()); // present but empty stays empty
         QCOMPARE(window.sounds().slot(1).path(), QStringLiteral("/q/x y.wav"));
+        QCOMPARE(panel.soundRows[0].box->text(), QStringLiteral("x y"));
         fixture.stop();
         const QString written = QString::fromUtf8(fixture.readFile(QStringLiteral("Settings.ini")));
         QVERIFY(written.contains(QStringLiteral("\nH=450\nW=800\n")));
         QVERIFY(written.contains(QStringLiteral("\n7=250000\n")));
         QVERIFY(written.contains(QStringLiteral("\n10=99999500\n")));
+        QVERIFY(written.contains(QStringLiteral("\nsize=0\n")));
     }
 
-    void aWindows1251FileWithCrLfLoads()
+    void aWindows1251FileLoadsItsDictionary()
     {
         WindowFixture fixture;
         fixture.writeFile(QStringLiteral("dic/Словарь"), cp1251(QStringLiteral("ёж*hedgehog\r\n")));
@@ -304,15 +169,39 @@ private Q_SLOTS:
         QCOMPARE(window.settingsPanel().dictionaryBox->currentText(), QStringLiteral("Словарь"));
         QCOMPARE(window.dictionary().wordQueue().toList(), QStringList { QStringLiteral("ёж*hedgehog") });
         QCOMPARE(window.game().session().totalPoints, 77);
-        fixture.stop();
-        const QByteArray written = fixture.readFile(QStringLiteral("Settings.ini"));
-        QVERIFY(written.startsWith(QStringLiteral("[settings]\r\ndic=Словарь\r\noch=77\r\n").toUtf8()));
+    }
+
+    void closingByCloseOrCommandWritesTheSameFile()
+    {
+        bool closedByCommand = false;
+        auto play = [&closedByCommand](bool byCommand) {
+            WindowFixture fixture(QByteArray("кот\n"));
+            MainWindow& window = fixture.start();
+            window.show();
+            submit(&window.inputLine(), QStringLiteral("!поехали"));
+            fixture.questionDelay().fire();
+            fixture.clock.advance(1234);
+            submit(&window.inputLine(), QStringLiteral("кот"));
+            if (byCommand) {
+                submit(&window.inputLine(), QStringLiteral("!выход"));
+                closedByCommand = !window.isVisible(); // the command closes the window itself
+            } else {
+                window.close();
+            }
+            fixture.stop();
+            return fixture.readFile(QStringLiteral("Settings.ini"));
+        };
+        const QByteArray byCommand = play(true);
+        QVERIFY(closedByCommand);
+        QVERIFY(byCommand.contains("\noch=4\n"));
+        QVERIFY(byCommand.contains("\n3=617000\n"));
+        QCOMPARE(play(false), byCommand);
     }
 
     void aReadOnlyFolderKeepsTheOldFile()
     {
         if (geteuid() == 0)
-            QSKIP("root may write into a read-only folder; the full-disk test covers the failure");
+            QSKIP("root may write into a read-only folder; the full-disk case covers the failure");
         WindowFixture fixture;
         const QByteArray old("[settings]\noch=5\n");
         fixture.writeFile(QStringLiteral("Settings.ini"), old);
@@ -327,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.readFile(QStringLiteral("Settings.ini")), old);
     }
 
-    void aFullDiskKeepsTheOldFileWhole()
+    void aFullDiskIsReportedAndKeepsTheOldFile()
     {
         WindowFixture fixture;
         const QByteArray old("[settings]\noch=5\n");
@@ -339,10 +228,11 @@ private Q_SLOTS:
         getrlimit(RLIMIT_FSIZE, &previous);
         rlimit small = previous;
         small.rlim_cur = 200;
-        signal(SIGXFSZ, SIG_IGN);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
         setrlimit(RLIMIT_FSIZE, &small);
         fixture.stop();
         setrlimit(RLIMIT_FSIZE, &previous);
+        signal(SIGXFSZ, oldHandler);
         const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
         QCOMPARE(fixture.dialogs.messages,
             QStringList { QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });

@@ -1,28 +1,47 @@
-#include "TestHelpers.h"
-#include "WindowFixture.h"
-#include "app/AppearanceController.h"
-#include "app/ClickableLabel.h"
-#include "app/IniFile.h"
-#include "app/SettingsPanel.h"
-#include "console/ChatWriter.h"
-#include "console/InputLine.h"
-#include "dictionary/DictionaryController.h"
-#include "game/GameController.h"
-#include "sound/SoundCues.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/SettingsFile.h"
+#include "core/settings/StoredSettings.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QDir>
+#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
+
+QByteArray cp1251(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+class SettingsDir
+{
+public:
+    QString path() const { return m_dir.filePath(QStringLiteral("Settings.ini")); }
+    void write(const QByteArray& bytes) const
+    {
+        QFile file(path());
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+    QByteArray read() const
+    {
+        QFile file(path());
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+    QStringList files() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The file a fresh program writes at its first shutdown, for a window at (x, y).
 QString defaultFile(int x, int y)
 {
     QString text = QStringLiteral("[Position]\nX=%1\nY=%2\nH=450\nW=800\n[settings]\n").arg(x).arg(y);
@@ -33,10 +52,11 @@ QString defaultFile(int x, int y)
         text += QStringLiteral("%1=99999500\n").arg(k);
     return text;
 }
+
 } // namespace
 
-// The settings file: its reader and writer, and every key through start-up and shutdown.
-class TestSettings : public QObject
+// Settings.ini without a window: the profile-file rules, and which key holds what.
+class TestSettingsFile : public QObject
 {
     Q_OBJECT
 
@@ -114,6 +134,13 @@ private Q_SLOTS:
         QTest::newRow("long string cut") << QByteArray("[s]\nk=") + QByteArray(3000, 'a') + "\n"
                                          << "s"
                                          << "k" << QString(2047, u'a');
+        QTest::newRow("2047 characters kept") << QByteArray("[s]\nk=") + QByteArray(2047, 'b') + "\n"
+                                              << "s"
+                                              << "k" << QString(2047, u'b');
+        QTest::newRow("cut counts characters, not bytes")
+            << QByteArray("[s]\nk=") + QString(2100, u'ж').toUtf8() + "\n"
+            << "s"
+            << "k" << QString(2047, u'ж');
     }
 
     void reading()
@@ -122,14 +149,21 @@ private Q_SLOTS:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, value);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Settings.ini"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(file);
-        out.close();
-        IniFile ini(path);
+        SettingsDir dir;
+        dir.write(file);
+        IniFile ini(dir.path());
         QCOMPARE(ini.readString(section, key, QStringLiteral("<default>")), value);
+    }
+
+    void aMissingFileGivesDefaults()
+    {
+        SettingsDir dir;
+        IniFile ini(dir.path());
+        QCOMPARE(ini.readString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("d")),
+            QStringLiteral("d"));
+        QCOMPARE(ini.readInteger(QStringLiteral("s"), QStringLiteral("k"), 9), 9);
+        QVERIFY(!ini.readBool(QStringLiteral("s"), QStringLiteral("k"), false));
+        QVERIFY(dir.files().isEmpty()); // reading makes no file
     }
 
     void integersAndBooleans_data()
@@ -141,9 +175,15 @@ private Q_SLOTS:
         QTest::newRow("zero") << "0" << 0 << false;
         QTest::newRow("five") << "5" << 5 << true;
         QTest::newRow("negative") << "-3" << -3 << true;
+        QTest::newRow("plus sign") << "+8" << 8 << true;
         QTest::newRow("hex 0x") << "0x0000FF" << 255 << true;
+        QTest::newRow("hex 0X, lower case digits") << "0Xff" << 255 << true;
         QTest::newRow("hex dollar") << "$10" << 16 << true;
+        QTest::newRow("hex dollar zero") << "$0" << 0 << false;
+        QTest::newRow("largest") << "2147483647" << 2147483647 << true;
+        QTest::newRow("beyond 32 bits") << "2147483648" << 77 << true;
         QTest::newRow("word") << "yes" << 77 << true;
+        QTest::newRow("number then text") << "12abc" << 77 << true;
         QTest::newRow("empty") << "" << 77 << true;
     }
 
@@ -152,13 +192,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, integer);
         QFETCH(bool, boolean);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Settings.ini"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(("[s]\nk=" + text + "\n").toUtf8());
-        out.close();
-        IniFile ini(path);
+        SettingsDir dir;
+        dir.write(("[s]\nk=" + text + "\n").toUtf8());
+        IniFile ini(dir.path());
         QCOMPARE(ini.readInteger(QStringLiteral("s"), QStringLiteral("k"), 77), integer);
         QCOMPARE(ini.readBool(QStringLiteral("s"), QStringLiteral("k"), true), boolean);
         QCOMPARE(ini.readInteger(QStringLiteral("s"), QStringLiteral("missing"), 77), 77);
@@ -166,191 +202,236 @@ private Q_SLOTS:
 
     void writingKeepsWhatItDoesNotChange()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Settings.ini"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("orphan=1\n[Settings]\n; a note\nSIZE=3\nmine=kept\n\n[other]\nx=1\n");
-        out.close();
-        IniFile ini(path);
+        SettingsDir dir;
+        dir.write("orphan=1\n[Settings]\n; a note\nSIZE=3\nmine=kept\n\n[other]\nx=1\n");
+        IniFile ini(dir.path());
         ini.writeInteger(QStringLiteral("settings"), QStringLiteral("size"), 5);
         ini.writeString(QStringLiteral("settings"), QStringLiteral("font"), QStringLiteral("2"));
+        ini.writeBool(QStringLiteral("settings"), QStringLiteral("big"), false);
         ini.writeString(QStringLiteral("new"), QStringLiteral("k"), QStringLiteral("v"));
         QVERIFY(ini.close());
-        QFile in(path);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(in.readAll()),
-            QStringLiteral("orphan=1\n[Settings]\n; a note\nsize=5\nmine=kept\nfont=2\n\n[other]\nx=1\n"
-                           "[new]\nk=v\n"));
+        QCOMPARE(QString::fromUtf8(dir.read()),
+            QStringLiteral(
+                "orphan=1\n[Settings]\n; a note\nsize=5\nmine=kept\nfont=2\nbig=0\n\n[other]\nx=1\n"
+                "[new]\nk=v\n"));
     }
 
-    void aFileMadeFromNothing()
+    void everyKeyHasItsDefault()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        QVERIFY(!QFile::exists(fixture.filePath(QStringLiteral("Settings.ini")))); // start-up writes nothing
-        const QPoint position = window.frameGeometry().topLeft();
-        fixture.stop();
-        QCOMPARE(QString::fromUtf8(fixture.readFile(QStringLiteral("Settings.ini"))),
-            defaultFile(position.x(), position.y()));
+        SettingsDir dir;
+        dir.write("[settings]\nunrelated=1\n");
+        const StoredSettings s = SettingsFile::read(dir.path());
+        QCOMPARE(s.left, 500);
+        QCOMPARE(s.top, 150);
+        QCOMPARE(s.height, 371);
+        QCOMPARE(s.width, 800);
+        QCOMPARE(s.sizeIndex, 0);
+        QCOMPARE(s.fontIndex, 1);
+        QCOMPARE(s.delayFrom, QStringLiteral("1"));
+        QCOMPARE(s.delayTo, QStringLiteral("4"));
+        for (const QString& sound : s.soundPaths)
+            QCOMPARE(sound, QString());
+        QVERIFY(s.capitals);
+        QVERIFY(s.scrollBars);
+        QCOMPARE(s.inputTextColour, 0);
+        QCOMPARE(s.inputBackColour, 16777215);
+        QCOMPARE(s.outputBackColour, 16777215);
+        QCOMPARE(s.botColour, 255);
+        QCOMPARE(s.playerColour, 684799);
+        QVERIFY(s.panelShown);
+        QCOMPARE(s.timeout, QStringLiteral("20"));
+        QCOMPARE(s.totalPoints, 0);
+        QCOMPARE(s.dictionary, QStringLiteral("dict"));
+        for (int length = 1; length <= RecordTable::Slots; ++length)
+            QCOMPARE(s.records.recordFor(length), RecordTable::NoRecord);
+        // A missing file reads the same.
+        const StoredSettings none = SettingsFile::read(dir.path() + QStringLiteral(".missing"));
+        QCOMPARE(none.height, 371);
+        QCOMPARE(none.dictionary, QStringLiteral("dict"));
+        QCOMPARE(none.records.recordFor(50), RecordTable::NoRecord);
     }
 
-    void everyKeySurvivesARestart()
+    void handEditedValuesAndTheirForms()
     {
-        WindowFixture fixture;
-        fixture.writeFile(QStringLiteral("dic/other"), "а\nб\n");
-        {
-            MainWindow& window = fixture.start();
-            SettingsPanel& panel = window.settingsPanel();
-            window.resize(1000, 600);
-            panel.sizeBox->setCurrentIndex(3);
-            panel.fontBox->setCurrentIndex(2);
-            panel.delayFromField->setText(QStringLiteral("2"));
-            panel.delayToField->setText(QStringLiteral("3"));
-            panel.capitalsOption->setChecked(false);
-            panel.scrollBarsOption->setChecked(false);
-            window.sounds().setPath(1, QStringLiteral("/a/один.wav"));
-            window.sounds().setPath(3, QStringLiteral("/c/три.wav"));
-            window.appearance().setInputTextColour(QColor(1, 2, 3));
-            window.appearance().setInputBackColour(QColor(4, 5, 6));
-            window.appearance().setOutputBackColour(QColor(7, 8, 9));
-            window.appearance().setBotColour(QColor(10, 11, 12));
-            window.appearance().setPlayerColour(QColor(13, 14, 15));
-            window.arrowsClick();
-            panel.timeoutField->setText(QStringLiteral("33"));
-            panel.dictionaryBox->setEditText(QStringLiteral("other"));
-            window.game().session().totalPoints = 4321;
-            window.game().records().setRecord(7, 500);
-            window.game().records().setRecord(50, 12345);
-            fixture.stop();
-        }
-        MainWindow& window = fixture.start();
-        SettingsPanel& panel = window.settingsPanel();
-        QCOMPARE(window.frameGeometry().size(), QSize(1000, 600));
-        QCOMPARE(panel.sizeBox->currentIndex(), 3);
-        QCOMPARE(window.transcript().font().pointSize(), 14);
-        QCOMPARE(panel.fontBox->currentIndex(), 2);
-        QCOMPARE(window.transcript().font().family(), QStringLiteral("Times New Roman"));
-        QCOMPARE(panel.delayFromField->text(), QStringLiteral("2"));
-        QCOMPARE(panel.delayToField->text(), QStringLiteral("3"));
-        QVERIFY(!panel.capitalsOption->isChecked());
-        QVERIFY(!panel.scrollBarsOption->isChecked());
-        QCOMPARE(window.transcript().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(window.sounds().slot(1).path(), QStringLiteral("/a/один.wav"));
-        QCOMPARE(window.sounds().slot(2).path(), QString());
-        QCOMPARE(panel.soundRows[1].box->text(), QStringLiteral("Без звука"));
-        QCOMPARE(panel.soundRows[2].box->text(), QStringLiteral("три"));
-        QCOMPARE(window.inputLine().palette().color(QPalette::Text), QColor(1, 2, 3));
-        QCOMPARE(panel.inputBackColourLabel->textColour(), QColor(1, 2, 3));
-        QCOMPARE(window.inputLine().palette().color(QPalette::Base), QColor(4, 5, 6));
-        QCOMPARE(window.transcript().backgroundColour(), QColor(7, 8, 9));
-        QCOMPARE(window.chat().botColour(), 10 | (11 << 8) | (12 << 16));
-        QCOMPARE(panel.playerColourLabel->textColour(), QColor(13, 14, 15));
-        QVERIFY(!panel.isVisibleTo(&window));
-        QCOMPARE(window.panelToggle().text(), QStringLiteral("<"));
-        QCOMPARE(window.transcript().width(), 1000 - 44);
-        QCOMPARE(panel.timeoutField->text(), QStringLiteral("33"));
-        QCOMPARE(panel.dictionaryBox->currentText(), QStringLiteral("other"));
-        QCOMPARE(window.dictionary().dictionarySize(), 2);
-        QCOMPARE(window.game().session().totalPoints, 4321);
-        QCOMPARE(window.game().session().sessionPoints, 0);
-        QCOMPARE(window.game().records().recordFor(7), 500);
-        QCOMPARE(window.game().records().recordFor(50), 12345);
-        QCOMPARE(window.game().records().recordFor(8), 199999);
+        SettingsDir dir;
+        dir.write("[position]\nx=$20\ny=-5\nH=300\nW=0x100\n"
+                  "[settings]\nbig=yes\nbars=0\ninputcolor=0x0000FF\ninputfon=$FF00\noutputfon=12\n"
+                  "lexicolor=abc\nyoucolor=\narrows=0\nsize=9\nfont=-1\ntiming=\nottime=x\ndotime= 7 \n"
+                  "sound1=\"/q/x y.wav\"\nsound3='/c/три.wav'\noch=-40\ndic= Мой словарь \n"
+                  "7=250000\n8=499\n9=-700\n10=abc\n11=\n12=$1F4\n50=99999500\n");
+        const StoredSettings s = SettingsFile::read(dir.path());
+        QCOMPARE(s.left, 32);
+        QCOMPARE(s.top, -5);
+        QCOMPARE(s.height, 300);
+        QCOMPARE(s.width, 256);
+        QVERIFY(s.capitals); // no number: the default
+        QVERIFY(!s.scrollBars);
+        QCOMPARE(s.inputTextColour, 255);
+        QCOMPARE(s.inputBackColour, 0xFF00);
+        QCOMPARE(s.outputBackColour, 12);
+        QCOMPARE(s.botColour, 255); // no number: the default
+        QCOMPARE(s.playerColour, 684799); // empty: the default
+        QVERIFY(!s.panelShown);
+        QCOMPARE(s.sizeIndex, 9); // the window decides what fits its boxes
+        QCOMPARE(s.fontIndex, -1);
+        QCOMPARE(s.timeout, QString()); // a text present but empty stays empty
+        QCOMPARE(s.delayFrom, QStringLiteral("x"));
+        QCOMPARE(s.delayTo, QStringLiteral("7"));
+        QCOMPARE(s.soundPaths[0], QStringLiteral("/q/x y.wav"));
+        QCOMPARE(s.soundPaths[1], QString());
+        QCOMPARE(s.soundPaths[2], QStringLiteral("/c/три.wav"));
+        QCOMPARE(s.totalPoints, -40);
+        QCOMPARE(s.dictionary, QStringLiteral("Мой словарь"));
+        QCOMPARE(s.records.recordFor(7), 500);
+        QCOMPARE(s.records.recordFor(8), 0);
+        QCOMPARE(s.records.recordFor(9), -1);
+        QCOMPARE(s.records.recordFor(10), RecordTable::NoRecord);
+        QCOMPARE(s.records.recordFor(11), RecordTable::NoRecord);
+        QCOMPARE(s.records.recordFor(12), 1);
+        QCOMPARE(s.records.recordFor(50), RecordTable::NoRecord);
+        QCOMPARE(s.records.recordFor(1), RecordTable::NoRecord);
     }
 
-    void handEditedValues_data()
+    void aNewFileIsWrittenInKeyOrder()
     {
-        QTest::addColumn<QByteArray>("settings");
-        QTest::newRow("values") << QByteArray("[Position]\nH=300\nW=700\n[settings]\nbig=yes\nbars=5\n"
-                                              "inputcolor=0x0000FF\n7=250000\n8=499\n9=-700\n10=abc\n"
-                                              "11=\nsize=9\nfont=-1\ntiming=\nsound1=\"/q/x y.wav\"\n");
+        SettingsDir dir;
+        StoredSettings settings;
+        settings.left = 12;
+        settings.top = 34;
+        settings.height = 450;
+        QVERIFY(SettingsFile::write(dir.path(), settings));
+        QCOMPARE(QString::fromUtf8(dir.read()), defaultFile(12, 34));
+        QCOMPARE(dir.files(), QStringList { QStringLiteral("Settings.ini") });
     }
 
-    void handEditedValues()
+    void everyValueRoundTrips()
     {
-        QFETCH(QByteArray, settings);
-        WindowFixture fixture;
-        fixture.writeFile(QStringLiteral("Settings.ini"), settings);
-        MainWindow& window = fixture.start();
-        SettingsPanel& panel = window.settingsPanel();
-        QCOMPARE(window.frameGeometry().size(), QSize(800, 450)); // raised to the minimum
-        QVERIFY(panel.capitalsOption->isChecked());
-        QVERIFY(panel.scrollBarsOption->isChecked());
-        QCOMPARE(window.inputLine().palette().color(QPalette::Text), QColor(255, 0, 0));
-        QCOMPARE(window.game().records().recordFor(7), 500);
-        QCOMPARE(window.game().records().recordFor(8), 0);
-        QCOMPARE(window.game().records().recordFor(9), -1);
-        QCOMPARE(window.game().records().recordFor(10), 199999);
-        QCOMPARE(window.game().records().recordFor(11), 199999);
-        QCOMPARE(panel.sizeBox->currentIndex(), 0);
-        QCOMPARE(panel.fontBox->currentIndex(), 1);
-        QCOMPARE(panel.timeoutField->text(), QString()); // present but empty stays empty
-        QCOMPARE(window.sounds().slot(1).path(), QStringLiteral("/q/x y.wav"));
-        fixture.stop();
-        const QString written = QString::fromUtf8(fixture.readFile(QStringLiteral("Settings.ini")));
-        QVERIFY(written.contains(QStringLiteral("\nH=450\nW=800\n")));
-        QVERIFY(written.contains(QStringLiteral("\n7=250000\n")));
-        QVERIFY(written.contains(QStringLiteral("\n10=99999500\n")));
+        SettingsDir dir;
+        StoredSettings settings;
+        settings.left = -7;
+        settings.top = 3;
+        settings.height = 600;
+        settings.width = 1000;
+        settings.sizeIndex = 3;
+        settings.fontIndex = 2;
+        settings.delayFrom = QStringLiteral("2");
+        settings.delayTo = QStringLiteral("3,5");
+        settings.soundPaths = { QStringLiteral("/a/один.wav"), QString(), QStringLiteral("/c/три.wav") };
+        settings.capitals = false;
+        settings.scrollBars = false;
+        settings.inputTextColour = 0x030201;
+        settings.inputBackColour = 0x060504;
+        settings.outputBackColour = 0x090807;
+        settings.botColour = 0x0C0B0A;
+        settings.playerColour = 0x0F0E0D;
+        settings.panelShown = false;
+        settings.timeout = QStringLiteral("33");
+        settings.totalPoints = 4321;
+        settings.dictionary = QStringLiteral("Словарь");
+        for (int length = 1; length <= RecordTable::Slots; ++length)
+            settings.records.setRecord(length, length * 1000 + 1);
+        settings.records.setRecord(50, 0);
+        QVERIFY(SettingsFile::write(dir.path(), settings));
+
+        const QString written = QString::fromUtf8(dir.read());
+        QVERIFY(written.contains(QStringLiteral("\n7=3500500\n"))); // milliseconds × 500
+        QVERIFY(written.contains(QStringLiteral("\n50=0\n")));
+        QVERIFY(written.contains(QStringLiteral("\nbig=0\nbars=0\n")));
+        QVERIFY(written.contains(QStringLiteral("\ndic=Словарь\n")));
+
+        const StoredSettings s = SettingsFile::read(dir.path());
+        QCOMPARE(s.left, -7);
+        QCOMPARE(s.top, 3);
+        QCOMPARE(s.height, 600);
+        QCOMPARE(s.width, 1000);
+        QCOMPARE(s.sizeIndex, 3);
+        QCOMPARE(s.fontIndex, 2);
+        QCOMPARE(s.delayFrom, QStringLiteral("2"));
+        QCOMPARE(s.delayTo, QStringLiteral("3,5"));
+        QCOMPARE(s.soundPaths, settings.soundPaths);
+        QVERIFY(!s.capitals);
+        QVERIFY(!s.scrollBars);
+        QCOMPARE(s.inputTextColour, 0x030201);
+        QCOMPARE(s.inputBackColour, 0x060504);
+        QCOMPARE(s.outputBackColour, 0x090807);
+        QCOMPARE(s.botColour, 0x0C0B0A);
+        QCOMPARE(s.playerColour, 0x0F0E0D);
+        QVERIFY(!s.panelShown);
+        QCOMPARE(s.timeout, QStringLiteral("33"));
+        QCOMPARE(s.totalPoints, 4321);
+        QCOMPARE(s.dictionary, QStringLiteral("Словарь"));
+        for (int length = 1; length < RecordTable::Slots; ++length)
+            QCOMPARE(s.records.recordFor(length), length * 1000 + 1);
+        QCOMPARE(s.records.recordFor(50), 0);
+        QCOMPARE(s.records.recordFor(1), 1001);
     }
 
-    void aWindows1251FileWithCrLfLoads()
+    void unknownKeysStayAndKnownKeysKeepTheirPlaces()
     {
-        WindowFixture fixture;
-        fixture.writeFile(QStringLiteral("dic/Словарь"), cp1251(QStringLiteral("ёж*hedgehog\r\n")));
-        fixture.writeFile(QStringLiteral("Settings.ini"),
-            cp1251(QStringLiteral("[settings]\r\ndic=Словарь\r\noch=77\r\n")));
-        MainWindow& window = fixture.start();
-        QCOMPARE(window.settingsPanel().dictionaryBox->currentText(), QStringLiteral("Словарь"));
-        QCOMPARE(window.dictionary().wordQueue().toList(), QStringList { QStringLiteral("ёж*hedgehog") });
-        QCOMPARE(window.game().session().totalPoints, 77);
-        fixture.stop();
-        const QByteArray written = fixture.readFile(QStringLiteral("Settings.ini"));
+        SettingsDir dir;
+        dir.write("; by hand\n[other]\nx=1\n[SETTINGS]\n50=5000\nmine=kept\nDIC=old\n[Position]\nW=900\n");
+        StoredSettings settings;
+        settings.dictionary = QStringLiteral("new");
+        settings.records.setRecord(50, 20);
+        QVERIFY(SettingsFile::write(dir.path(), settings));
+        const QStringList lines = QString::fromUtf8(dir.read()).split(u'\n');
+        QCOMPARE(lines.mid(0, 7),
+            QStringList({ "; by hand", "[other]", "x=1", "[SETTINGS]", "50=10000", "mine=kept", "dic=new" }));
+        QVERIFY(lines.contains(QStringLiteral("[Position]")));
+        QCOMPARE(lines.indexOf(QStringLiteral("W=800")), lines.indexOf(QStringLiteral("[Position]")) + 1);
+        QCOMPARE(lines.count(QStringLiteral("[SETTINGS]")) + lines.count(QStringLiteral("[settings]")), 1);
+        QCOMPARE(lines.count(QStringLiteral("[Position]")), 1);
+        // The settings keys that were missing follow the last key of their section.
+        QVERIFY(lines.indexOf(QStringLiteral("size=0")) > lines.indexOf(QStringLiteral("dic=new")));
+        QVERIFY(lines.indexOf(QStringLiteral("size=0")) < lines.indexOf(QStringLiteral("[Position]")));
+        QCOMPARE(SettingsFile::read(dir.path()).records.recordFor(50), 20);
+    }
+
+    void aWindows1251FileWithCrLfKeepsItsLineEnds()
+    {
+        SettingsDir dir;
+        dir.write(cp1251(QStringLiteral("[settings]\r\ndic=Словарь\r\noch=77\r\n")));
+        StoredSettings settings = SettingsFile::read(dir.path());
+        QCOMPARE(settings.dictionary, QStringLiteral("Словарь"));
+        QCOMPARE(settings.totalPoints, 77);
+        QVERIFY(SettingsFile::write(dir.path(), settings));
+        const QByteArray written = dir.read();
         QVERIFY(written.startsWith(QStringLiteral("[settings]\r\ndic=Словарь\r\noch=77\r\n").toUtf8()));
+        QVERIFY(!written.contains("\n[Position]\n"));
+        QCOMPARE(written.count("\r\n"), written.count('\n'));
+        QCOMPARE(SettingsFile::read(dir.path()).dictionary, QStringLiteral("Словарь"));
     }
 
-    void aReadOnlyFolderKeepsTheOldFile()
+    void aFailedWriteLeavesTheOldFile()
     {
-        if (geteuid() == 0)
-            QSKIP("root may write into a read-only folder; the full-disk test covers the failure");
-        WindowFixture fixture;
+        SettingsDir dir;
         const QByteArray old("[settings]\noch=5\n");
-        fixture.writeFile(QStringLiteral("Settings.ini"), old);
-        MainWindow& window = fixture.start();
-        window.game().session().totalPoints = 999;
-        QFile::setPermissions(fixture.folder(), QFile::ReadOwner | QFile::ExeOwner);
-        fixture.stop();
-        QFile::setPermissions(fixture.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
-        QCOMPARE(fixture.dialogs.messages,
-            QStringList { QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });
-        QCOMPARE(fixture.readFile(QStringLiteral("Settings.ini")), old);
-    }
-
-    void aFullDiskKeepsTheOldFileWhole()
-    {
-        WindowFixture fixture;
-        const QByteArray old("[settings]\noch=5\n");
-        fixture.writeFile(QStringLiteral("Settings.ini"), old);
-        MainWindow& window = fixture.start();
-        window.game().session().totalPoints = 999;
+        dir.write(old);
+        StoredSettings settings;
+        settings.totalPoints = 999;
         // A file-size limit makes the write fail part way, as a full disk does.
         rlimit previous {};
         getrlimit(RLIMIT_FSIZE, &previous);
         rlimit small = previous;
         small.rlim_cur = 200;
-        signal(SIGXFSZ, SIG_IGN);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
         setrlimit(RLIMIT_FSIZE, &small);
-        fixture.stop();
+        const bool written = SettingsFile::write(dir.path(), settings);
         setrlimit(RLIMIT_FSIZE, &previous);
-        const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
-        QCOMPARE(fixture.dialogs.messages,
-            QStringList { QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });
-        QCOMPARE(fixture.readFile(QStringLiteral("Settings.ini")), old);
-        QCOMPARE(
-            QDir(fixture.folder()).entryList(QDir::Files), QStringList { QStringLiteral("Settings.ini") });
+        signal(SIGXFSZ, oldHandler);
+        QVERIFY(!written);
+        QCOMPARE(dir.read(), old);
+        QCOMPARE(dir.files(), QStringList { QStringLiteral("Settings.ini") });
+    }
+
+    void aFolderThatIsMissingFailsTheWrite()
+    {
+        SettingsDir dir;
+        const QString path = dir.path() + QStringLiteral(".d/Settings.ini");
+        QVERIFY(!SettingsFile::write(path, StoredSettings {}));
+        QVERIFY(!QFile::exists(path));
     }
 };
 
-QTEST_MAIN(TestSettings)
-#include "tst_settings.moc"
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"

@@ -1,44 +1,24 @@
-#include "WindowFixture.h"
-#include "app/SettingsPanel.h"
-#include "sound/AudioSinkPlayer.h"
-#include "sound/DecodedSound.h"
-#include "sound/SoundCues.h"
-#include "sound/SoundSlot.h"
+#include "FakeServices.h"
+#include "core/sound/SoundCues.h"
+#include "core/sound/SoundSlot.h"
 
-#include <QElapsedTimer>
-#include <QLineEdit>
-#include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
-#include <QToolButton>
-
-#include <sndfile.h>
-
-#include <cmath>
-#include <vector>
 
 namespace {
-// Writes a short tone in the given libsndfile format.
-QString writeTone(const QString& folder, const QString& name, int format, int channels, int rate)
+struct Cues
 {
-    const QString path = folder + u'/' + name;
-    SF_INFO info {};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return QString();
-    std::vector<float> samples(size_t(rate / 10) * size_t(channels));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.5f * float(std::sin(double(i / size_t(channels)) * 0.06));
-    sf_writef_float(file, samples.data(), rate / 10);
-    sf_close(file);
-    return path;
-}
+    FakeSoundPlayer player;
+    FakeDialogs dialogs;
+    SoundCues cues { player, dialogs };
+    QSignalSpy shown { &cues, &SoundCues::slotShown };
+
+    QStringList paths() const { return { cues.slot(1).path(), cues.slot(2).path(), cues.slot(3).path() }; }
+};
 } // namespace
 
-// The three sound cues: their boxes, the buttons and playback.
-class TestSound : public QObject
+// The three sound cues: what each slot's box shows, choosing, clearing and playing.
+class TestSoundCues : public QObject
 {
     Q_OBJECT
 
@@ -74,131 +54,100 @@ private Q_SLOTS:
         QCOMPARE(SoundSlot::displayName(fileName), shown);
     }
 
-    void boxesShowTheSlotState()
+    void shownText_data()
     {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        QLineEdit* box = window.settingsPanel().soundRows[0].box;
-        QCOMPARE(box->text(), QStringLiteral("Без звука"));
-        QCOMPARE(box->toolTip(), QString());
-        QVERIFY(!box->isEnabled());
-        window.sounds().setPath(1, QStringLiteral("/home/игрок/звуки/.wav"));
-        QCOMPARE(box->text(), QString());
-        QCOMPARE(box->toolTip(), QStringLiteral("/home/игрок/звуки/.wav"));
-        window.sounds().setPath(1, QStringLiteral("/gone/Ding.WAV"));
-        QCOMPARE(box->text(), QStringLiteral("Ding"));
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none") << ""
+                              << "Без звука";
+        QTest::newRow("folder taken off") << "/home/игрок/звуки/Ding.WAV"
+                                          << "Ding";
+        QTest::newRow("only an extension") << "/home/игрок/звуки/.wav"
+                                           << "";
+        QTest::newRow("a dot in the folder") << "/snd.d/noext"
+                                             << "noext";
+        QTest::newRow("no folder") << "cue.wav"
+                                   << "cue";
     }
 
-    void buttonsActOnTheirOwnSlot_data()
+    void shownText()
     {
-        QTest::addColumn<int>("slot");
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        SoundSlot slot;
+        slot.setPath(path);
+        QCOMPARE(slot.shownText(), shown);
+    }
+
+    void setPathShowsAndPreparesOnlyItsSlot_data()
+    {
+        QTest::addColumn<int>("number");
         QTest::newRow("correct word") << 1;
         QTest::newRow("wrong word") << 2;
         QTest::newRow("record") << 3;
     }
 
-    void buttonsActOnTheirOwnSlot()
+    void setPathShowsAndPreparesOnlyItsSlot()
     {
-        QFETCH(int, slot);
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        const SettingsPanel::SoundRow& row = window.settingsPanel().soundRows[size_t(slot - 1)];
-        QCOMPARE(row.choose->toolTip(), QStringLiteral("Выбрать файл"));
-        QCOMPARE(row.clear->toolTip(), QStringLiteral("Удалить звук"));
-        QCOMPARE(row.play->toolTip(), QStringLiteral("Проиграть"));
-        QCOMPARE(row.choose->text(), QStringLiteral("..."));
+        QFETCH(int, number);
+        Cues cues;
+        QCOMPARE(cues.paths(), QStringList({ "", "", "" }));
+        cues.cues.setPath(number, QStringLiteral("/snd/my.song.wav"));
+        QStringList expected { "", "", "" };
+        expected[number - 1] = QStringLiteral("/snd/my.song.wav");
+        QCOMPARE(cues.paths(), expected);
+        QCOMPARE(cues.shown.count(), 1);
+        QCOMPARE(cues.shown.at(0),
+            QVariantList({ number, QStringLiteral("my.song"), QStringLiteral("/snd/my.song.wav") }));
+        // The player reads the file now, so that the cue starts at once later.
+        QCOMPARE(cues.player.prepared, QStringList { "/snd/my.song.wav" });
+        QVERIFY(cues.player.played.isEmpty());
 
-        row.choose->click(); // cancelled: nothing changes
-        QCOMPARE(window.sounds().slot(slot).path(), QString());
-        fixture.dialogs.nextFile = QStringLiteral("/snd/my.song.wav");
-        row.choose->click();
-        QCOMPARE(fixture.dialogs.fileRequests, 2);
-        QCOMPARE(row.box->text(), QStringLiteral("my.song"));
-        for (int other = 1; other <= 3; ++other)
-            QCOMPARE(
-                window.sounds().slot(other).path(), other == slot ? QStringLiteral("/snd/my.song.wav") : "");
-        QCOMPARE(fixture.sound.prepared.last(), QStringLiteral("/snd/my.song.wav"));
-
-        row.play->click();
-        QCOMPARE(fixture.sound.played, QStringList { "/snd/my.song.wav" });
-        row.clear->click();
-        QCOMPARE(row.box->text(), QStringLiteral("Без звука"));
-        row.play->click(); // an empty slot still asks the player, with an empty name
-        QCOMPARE(fixture.sound.played, QStringList({ "/snd/my.song.wav", "" }));
+        cues.cues.playSlot(number);
+        QCOMPARE(cues.player.played, QStringList { "/snd/my.song.wav" });
     }
 
-    void everyCommonWavFormatDecodes_data()
+    void chooseTakesTheDialogsAnswer()
     {
-        QTest::addColumn<int>("format");
-        QTest::addColumn<int>("channels");
-        QTest::addColumn<int>("rate");
-        QTest::newRow("8-bit mono") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 1 << 8000;
-        QTest::newRow("16-bit stereo") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 2 << 44100;
-        QTest::newRow("24-bit mono") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 1 << 48000;
-        QTest::newRow("32-bit stereo") << (SF_FORMAT_WAV | SF_FORMAT_PCM_32) << 2 << 22050;
-        QTest::newRow("float stereo") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 2 << 96000;
-        QTest::newRow("extensible 16-bit") << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_16) << 2 << 44100;
+        Cues cues;
+        cues.cues.chooseSlotFile(2); // cancelled: nothing changes
+        QCOMPARE(cues.dialogs.fileRequests, 1);
+        QCOMPARE(cues.paths(), QStringList({ "", "", "" }));
+        QCOMPARE(cues.shown.count(), 0);
+        QVERIFY(cues.player.prepared.isEmpty());
+
+        cues.dialogs.nextFile = QStringLiteral("/snd/Ding.WAV");
+        cues.cues.chooseSlotFile(2);
+        QCOMPARE(cues.dialogs.fileRequests, 2);
+        QCOMPARE(cues.paths(), QStringList({ "", "/snd/Ding.WAV", "" }));
+        QCOMPARE(cues.shown.count(), 1);
+        QCOMPARE(
+            cues.shown.at(0), QVariantList({ 2, QStringLiteral("Ding"), QStringLiteral("/snd/Ding.WAV") }));
+        QCOMPARE(cues.player.prepared, QStringList { "/snd/Ding.WAV" });
+
+        // Choosing the same file again reads it again: it may have changed since.
+        cues.dialogs.nextFile = QStringLiteral("/snd/Ding.WAV");
+        cues.cues.chooseSlotFile(2);
+        QCOMPARE(cues.player.prepared, QStringList({ "/snd/Ding.WAV", "/snd/Ding.WAV" }));
     }
 
-    void everyCommonWavFormatDecodes()
+    void clearEmptiesTheSlot()
     {
-        QFETCH(int, format);
-        QFETCH(int, channels);
-        QFETCH(int, rate);
-        QTemporaryDir dir;
-        const QString path = writeTone(dir.path(), QStringLiteral("tone.wav"), format, channels, rate);
-        QVERIFY(!path.isEmpty());
-        const auto sound = DecodedSound::decode(path);
-        QVERIFY(sound);
-        QCOMPARE(sound->channels, channels);
-        QCOMPARE(sound->sampleRate, rate);
-        QCOMPARE(sound->frames(), rate / 10);
-        // Rendered for a 48 kHz stereo 16-bit output: a tenth of a second.
-        QAudioFormat out;
-        out.setSampleRate(48000);
-        out.setChannelCount(2);
-        out.setSampleFormat(QAudioFormat::Int16);
-        const QByteArray bytes = sound->render(out);
-        QCOMPARE(bytes.size(), 4800 * 2 * 2);
-        const auto* pcm = reinterpret_cast<const qint16*>(bytes.constData());
-        qint16 peak = 0;
-        for (int i = 0; i < 9600; ++i)
-            peak = std::max<qint16>(peak, qint16(std::abs(pcm[i])));
-        QVERIFY2(peak > 12000 && peak < 20000, qPrintable(QString::number(peak)));
-    }
-
-    void aCorruptOrMissingFileDoesNotDecode()
-    {
-        QTemporaryDir dir;
-        QFile corrupt(dir.filePath(QStringLiteral("bad.wav")));
-        QVERIFY(corrupt.open(QIODevice::WriteOnly));
-        corrupt.write("RIFF\x10\0\0\0WAVEfmt garbage that is no sound");
-        corrupt.close();
-        QVERIFY(!DecodedSound::decode(corrupt.fileName()));
-        QVERIFY(!DecodedSound::decode(dir.filePath(QStringLiteral("missing.wav"))));
-        QVERIFY(!DecodedSound::decode(QString()));
-    }
-
-    void playingNeverBlocks()
-    {
-        // Headless machines have no audio device: playback fails silently, at once.
-        QTemporaryDir dir;
-        const QString path
-            = writeTone(dir.path(), QStringLiteral("cue.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100);
-        AudioSinkPlayer player;
-        player.prepare(path);
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < 20; ++i) {
-            player.play(path);
-            player.play(QString());
-            player.play(dir.filePath(QStringLiteral("missing.wav")));
-        }
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
-        player.play(path);
-        QTest::qWait(50);
+        Cues cues;
+        cues.cues.setPath(1, QStringLiteral("/a.wav"));
+        cues.cues.setPath(3, QStringLiteral("/c.wav"));
+        cues.shown.clear();
+        cues.cues.clearSlot(3);
+        QCOMPARE(cues.paths(), QStringList({ "/a.wav", "", "" }));
+        QCOMPARE(cues.shown.count(), 1);
+        QCOMPARE(cues.shown.at(0), QVariantList({ 3, QStringLiteral("Без звука"), QString() }));
+        QCOMPARE(cues.cues.slot(3).shownText(), QStringLiteral("Без звука"));
+        // An empty slot still asks the player, with an empty name: it gives the alert.
+        cues.cues.playSlot(3);
+        cues.cues.playSlot(1);
+        QCOMPARE(cues.player.played, QStringList({ "", "/a.wav" }));
     }
 };
 
-QTEST_MAIN(TestSound)
-#include "tst_sound.moc"
+QTEST_GUILESS_MAIN(TestSoundCues)
+#include "tst_soundcues.moc"

@@ -1,12 +1,12 @@
-#include "TestHelpers.h"
 #include "WindowFixture.h"
-#include "app/ClickableLabel.h"
-#include "app/SettingsPanel.h"
-#include "console/ChatWriter.h"
-#include "console/InputLine.h"
-#include "game/GameController.h"
-#include "sound/SoundCues.h"
+#include "WindowHelpers.h"
+#include "core/chat/ChatWriter.h"
+#include "core/game/GameController.h"
+#include "ui/chat/InputLine.h"
+#include "ui/window/ClickableLabel.h"
+#include "ui/window/SettingsPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -87,27 +87,27 @@ private Q_SLOTS:
         QCOMPARE(window.inputLine().width(), window.frameGeometry().width() - 44);
     }
 
-    void closingByButtonOrCommandWritesTheSameFile()
+    void anEmptyDictionaryIsReportedBeforeTheWelcome()
     {
-        auto play = [](bool byCommand) {
-            WindowFixture fixture(QByteArray("кот\n"));
-            MainWindow& window = fixture.start();
-            window.show();
-            submit(&window.inputLine(), QStringLiteral("!поехали"));
-            window.Timer1Timer();
-            fixture.clock.advance(1234);
-            submit(&window.inputLine(), QStringLiteral("кот"));
-            if (byCommand)
-                submit(&window.inputLine(), QStringLiteral("!выход"));
-            else
-                window.close();
-            fixture.stop();
-            return fixture.readFile(QStringLiteral("Settings.ini"));
-        };
-        const QByteArray byCommand = play(true);
-        QVERIFY(byCommand.contains("\noch=4\n"));
-        QVERIFY(byCommand.contains("\n3=617000\n"));
-        QCOMPARE(play(false), byCommand);
+        WindowFixture fixture(QByteArray("\0after", 6));
+        MainWindow& window = fixture.start();
+        QCOMPARE(fixture.dialogs.messages, QStringList { QStringLiteral("Словарь пустой") });
+        // The welcome lines follow once the box is closed.
+        QCOMPARE(transcriptLines(window.transcript()).size(), 3);
+    }
+
+    void aMissingFolderFailsStartUpBeforeTheWelcome()
+    {
+        WindowFixture fixture;
+        QDir(fixture.folder() + QStringLiteral("dic")).removeRecursively();
+        MainWindow& window = fixture.start();
+        QCOMPARE(fixture.dialogs.messages.size(), 1);
+        QVERIFY2(
+            fixture.dialogs.messages[0].startsWith(QStringLiteral("Cannot open file \"%1\". ")
+                                                       .arg(fixture.folder() + QStringLiteral("dic/dict"))),
+            qPrintable(fixture.dialogs.messages[0]));
+        QCOMPARE(window.settingsPanel().dictionaryBox->count(), 0);
+        QCOMPARE(transcriptLines(window.transcript()).size(), 0);
     }
 };
 

@@ -1,61 +1,48 @@
 #include "FakeServices.h"
-#include "TestHelpers.h"
-#include "console/ChatWriter.h"
-#include "console/InputLine.h"
-#include "console/Transcript.h"
+#include "WindowHelpers.h"
+#include "core/chat/ChatLine.h"
+#include "core/chat/ChatWriter.h"
+#include "ui/chat/InputLine.h"
+#include "ui/chat/Transcript.h"
 
-#include <QElapsedTimer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QWidget>
 
-// The transcript writer: line formats, colouring, blank-line rules and following the end.
+namespace {
+struct Chat
+{
+    QWidget window;
+    Transcript* transcript = new Transcript(&window);
+    InputLine* input = new InputLine(&window);
+    FakeClock clock;
+    ChatWriter writer { *transcript, clock };
+    Chat()
+    {
+        transcript->setGeometry(0, 0, 400, 200);
+        input->setGeometry(0, 210, 400, 20);
+    }
+};
+} // namespace
+
+// What the transcript shows: each character's colour and weight in the document,
+// one document line per chat line, the view following the end, and appending that
+// touches only the end however long the history is.
 class TestTranscript : public QObject
 {
     Q_OBJECT
 
-private:
-    struct Chat
-    {
-        QWidget window;
-        Transcript* transcript = new Transcript(&window);
-        InputLine* input = new InputLine(&window);
-        FakeClock clock;
-        ChatWriter writer { *transcript, *input, clock };
-        int scheduled = 0;
-        Chat()
-        {
-            transcript->setGeometry(0, 0, 400, 200);
-            input->setGeometry(0, 210, 400, 20);
-            writer.setScheduleNextQuestion([this] { ++scheduled; });
-        }
-    };
-
 private Q_SLOTS:
-    void botAndPlayerLineFormats()
-    {
-        Chat chat;
-        chat.writer.sayBotLine(QStringLiteral("привет"), false);
-        chat.writer.sayPlayerLine(QStringLiteral("  как дела "));
-        chat.writer.sayBotLine(QString(), false);
-        chat.writer.sayPlayerLine(QString());
-        const QStringList lines = transcriptLines(*chat.transcript);
-        QCOMPARE(lines,
-            QStringList({ QStringLiteral("[12:34:56] <Lexiquester> привет"),
-                QStringLiteral("[12:34:56] <Вы>   как дела "), QStringLiteral("[12:34:56] <Lexiquester> "),
-                QStringLiteral("[12:34:56] <Вы> ") }));
-        QCOMPARE(lines[2].size(), 25);
-        QCOMPARE(lines[3].size(), 16);
-    }
-
-    void headerColours_data()
+    void headerColoursPerCharacter_data()
     {
         QTest::addColumn<bool>("bot");
         QTest::newRow("bot") << true;
         QTest::newRow("player") << false;
     }
 
-    void headerColours()
+    void headerColoursPerCharacter()
     {
         QFETCH(bool, bot);
         Chat chat;
@@ -65,24 +52,29 @@ private Q_SLOTS:
             chat.writer.sayBotLine(QStringLiteral("текст"), false);
         else
             chat.writer.sayPlayerLine(QStringLiteral("текст"));
+        chat.transcript->appendLine({ QStringLiteral("plain line after it") });
         const int nameLength = bot ? 11 : 2;
         const QColor nameColour = bot ? QColor(0, 255, 0) : QColor(255, 0, 0);
-        const int lineLength = int(transcriptLines(*chat.transcript)[0].size());
-        for (int column = 0; column < lineLength; ++column) {
-            const QTextCharFormat format = formatAt(*chat.transcript, 0, column);
-            QColor expected = Qt::black;
-            bool bold = false;
-            if (column < 10) {
-                expected = QColor(0x80, 0x80, 0x80);
-            } else if (column >= 12 && column < 12 + nameLength) {
-                expected = nameColour;
-                bold = true;
+        const QStringList lines = transcriptLines(*chat.transcript);
+        QCOMPARE(lines.size(), 2);
+        for (int line = 0; line < 2; ++line) {
+            for (int column = 0; column < int(lines[line].size()); ++column) {
+                const QTextCharFormat format = formatAt(*chat.transcript, line, column);
+                QColor expected = Qt::black;
+                bool bold = false;
+                if (line == 0 && column < 10) {
+                    expected = QColor(0x80, 0x80, 0x80);
+                } else if (line == 0 && column >= 12 && column < 12 + nameLength) {
+                    expected = nameColour;
+                    bold = true;
+                }
+                const QString where = QStringLiteral("line %1 column %2").arg(line).arg(column);
+                QVERIFY2(format.foreground().color() == expected, qPrintable(where));
+                QVERIFY2((format.fontWeight() >= QFont::Bold) == bold, qPrintable(where));
+                // Face and size stay the view's own, so that restyling is one font change.
+                QVERIFY(!format.hasProperty(QTextFormat::FontPointSize));
+                QVERIFY(!format.hasProperty(QTextFormat::FontFamilies));
             }
-            QCOMPARE(format.foreground().color(), expected);
-            QCOMPARE(format.fontWeight() >= QFont::Bold, bold);
-            // Face and size stay the view's own, so that restyling is one font change.
-            QVERIFY(!format.hasProperty(QTextFormat::FontPointSize));
-            QVERIFY(!format.hasProperty(QTextFormat::FontFamilies));
         }
     }
 
@@ -96,64 +88,42 @@ private Q_SLOTS:
         QCOMPARE(formatAt(*chat.transcript, 1, 12).foreground().color(), QColor(0, 0, 255));
     }
 
-    void blankLineRules()
+    void aHeaderLongerThanItsLineStaysInTheLine()
     {
         Chat chat;
-        // A spaced line into an empty transcript: none before, one after.
-        chat.writer.sayBotLine(QStringLiteral("A"), true);
-        // Two spaced lines in a row: exactly one blank between them.
-        chat.writer.sayBotLine(QStringLiteral("B"), true);
-        // A verdict after a spaced line adds none before itself.
-        chat.writer.sayBotVerdict(QStringLiteral("V1"));
-        // A player line never adds blank lines; a verdict after it adds one.
-        chat.writer.sayPlayerLine(QStringLiteral("p"));
-        chat.writer.sayBotVerdict(QStringLiteral("V2"));
-        // An unspaced bot line then a verdict: one blank between.
-        chat.writer.sayBotLine(QStringLiteral("C"), false);
-        chat.writer.sayBotVerdict(QStringLiteral("V3"));
-        QCOMPARE(bodies(*chat.transcript),
-            QStringList({ QStringLiteral(" <Lexiquester> A"), QString(), QStringLiteral(" <Lexiquester> B"),
-                QString(), QStringLiteral(" <Lexiquester> V1"), QStringLiteral(" <Вы> p"), QString(),
-                QStringLiteral(" <Lexiquester> V2"), QStringLiteral(" <Lexiquester> C"), QString(),
-                QStringLiteral(" <Lexiquester> V3") }));
-        QCOMPARE(chat.scheduled, 3);
+        chat.transcript->appendLine({ QStringLiteral("[12:00] <L"), 11, 0x00FF00 });
+        chat.transcript->appendLine({ QStringLiteral("next") });
+        QCOMPARE(transcriptLines(*chat.transcript), QStringList({ "[12:00] <L", "next" }));
+        for (int column = 0; column < 4; ++column) {
+            QCOMPARE(formatAt(*chat.transcript, 1, column).foreground().color(), QColor(Qt::black));
+            QVERIFY(formatAt(*chat.transcript, 1, column).fontWeight() < QFont::Bold);
+        }
     }
 
     void aPastedLineBreakStaysInItsLine()
     {
         Chat chat;
-        chat.writer.sayPlayerLine(QStringLiteral("раз\nдва\r\nтри") + QChar(QChar::ParagraphSeparator) + u'!');
-        QCOMPARE(bodies(*chat.transcript), QStringList{QStringLiteral(" <Вы> раз два  три !")});
+        chat.writer.sayPlayerLine(QStringLiteral("раз\nдва\r\nтри") + QChar(QChar::ParagraphSeparator) + u'!'
+            + QChar(QChar::LineSeparator) + u'?');
+        QCOMPARE(bodies(*chat.transcript), QStringList { QStringLiteral(" <Вы> раз два  три ! ?") });
+        QCOMPARE(chat.transcript->document()->blockCount(), 1);
+        QCOMPARE(chat.transcript->lineCount(), 1);
         QCOMPARE(formatAt(*chat.transcript, 0, 12).fontWeight(), int(QFont::Bold));
+        QCOMPARE(formatAt(*chat.transcript, 0, 14).fontWeight(), int(QFont::Normal));
     }
 
-    void aLineOfSpacesIsNotEmpty()
+    void linesAndLastLineAsTheWriterSeesThem()
     {
         Chat chat;
-        chat.transcript->appendLine(QStringLiteral("   "));
-        chat.writer.sayBotVerdict(QStringLiteral("V"));
-        QCOMPARE(transcriptLines(*chat.transcript).size(), 3);
-    }
-
-    void whoClearsTheInputLine()
-    {
-        Chat chat;
-        chat.input->setText(QStringLiteral("x"));
-        chat.writer.sayBotLine(QStringLiteral("bot"), true);
-        QCOMPARE(chat.input->text(), QStringLiteral("x"));
-        chat.writer.sayPlayerLine(QStringLiteral("x"));
-        QCOMPARE(chat.input->text(), QString());
-        chat.input->setText(QStringLiteral("y"));
-        chat.writer.sayBotVerdict(QStringLiteral("ok"));
-        QCOMPARE(chat.input->text(), QString());
-    }
-
-    void aFailingScheduleEndsTheVerdictSilently()
-    {
-        Chat chat;
-        chat.writer.setScheduleNextQuestion([] { throw std::runtime_error("bad field"); });
-        chat.writer.sayBotVerdict(QStringLiteral("ok"));
-        QCOMPARE(bodies(*chat.transcript).last(), QStringLiteral(" <Lexiquester> ok"));
+        QCOMPARE(chat.transcript->lastLine(), QString());
+        QCOMPARE(chat.transcript->lineCount(), 0);
+        chat.transcript->appendLine({ QString() }); // an empty first line is still a line
+        QCOMPARE(chat.transcript->lineCount(), 1);
+        chat.transcript->appendLine({ QStringLiteral("   ") });
+        QCOMPARE(chat.transcript->lastLine(), QStringLiteral("   "));
+        QVERIFY(chat.writer.sayBotVerdict(QStringLiteral("V")));
+        QCOMPARE(bodies(*chat.transcript), QStringList({ "", "   ", "", bot(QStringLiteral("V")) }));
+        QCOMPARE(chat.transcript->lineCount(), 4);
     }
 
     void followEndScrollsUnlessTheTranscriptHasTheFocus()
@@ -176,40 +146,79 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
     }
 
-    void appendingStaysCheapAtALongTranscript()
+    void appendingTouchesOnlyTheEndOfALongTranscript()
     {
         Chat chat;
         chat.window.show();
         chat.input->setFocus();
-        QElapsedTimer timer;
-        auto writeBatch = [&] {
-            timer.restart();
-            for (int i = 0; i < 1000; ++i)
-                chat.writer.sayPlayerLine(QStringLiteral("слово номер %1").arg(i));
-            return timer.nsecsElapsed();
-        };
-        const qint64 early = writeBatch();
-        for (int i = 0; i < 99; ++i)
-            for (int j = 0; j < 1000; ++j)
-                chat.transcript->appendLine(QStringLiteral("строка"));
-        const qint64 late = writeBatch();
-        QCOMPARE(chat.transcript->lineCount(), 101000);
-        // The 100,000th line costs about what the 10th did.
-        QVERIFY2(late < early * 4 + 50'000'000, qPrintable(QStringLiteral("%1 vs %2").arg(late).arg(early)));
+        for (int i = 0; i < 100000; ++i)
+            chat.transcript->appendLine({ QStringLiteral("строка") });
+        QCOMPARE(chat.transcript->lineCount(), 100000);
+        QCOMPARE(chat.transcript->document()->blockCount(), 100000);
+
+        // Each new line, coloured header included, changes the document only past its
+        // old end, by about its own length: the cost does not grow with the history.
+        QTextDocument* document = chat.transcript->document();
+        QSignalSpy changes(document, &QTextDocument::contentsChange);
+        for (int i = 0; i < 100; ++i) {
+            const int oldEnd = document->characterCount() - 1;
+            changes.clear();
+            chat.writer.sayPlayerLine(QStringLiteral("слово номер %1").arg(i));
+            QVERIFY(!changes.isEmpty());
+            for (const QList<QVariant>& change : changes) {
+                const int position = change.at(0).toInt();
+                const int removed = change.at(1).toInt();
+                const int added = change.at(2).toInt();
+                QVERIFY2(
+                    position >= oldEnd - 1, qPrintable(QStringLiteral("%1 < %2").arg(position).arg(oldEnd)));
+                QVERIFY2(removed <= 40 && added <= 40,
+                    qPrintable(QStringLiteral("%1, %2").arg(removed).arg(added)));
+            }
+        }
+        QCOMPARE(chat.transcript->lineCount(), 100100);
+        QCOMPARE(bodies(*chat.transcript).constLast(), QStringLiteral(" <Вы> слово номер 99"));
     }
 
     void restylingALongTranscriptIsOneFontChange()
     {
         Chat chat;
         chat.window.show();
-        for (int i = 0; i < 100000; ++i)
-            chat.transcript->appendLine(QStringLiteral("[12:00:00] <Lexiquester> строка %1").arg(i));
-        QElapsedTimer timer;
-        timer.start();
+        chat.writer.sayBotLine(QStringLiteral("строка"), false);
+        for (int i = 1; i < 100000; ++i)
+            chat.transcript->appendLine({ QStringLiteral("[12:00:00] <Lexiquester> строка %1").arg(i) });
+        QSignalSpy changes(chat.transcript->document(), &QTextDocument::contentsChange);
         chat.transcript->setTextPointSize(14);
         chat.transcript->setTextFamily(QStringLiteral("Verdana"));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        // No character is rewritten: the lines take the widget's font.
+        QCOMPARE(changes.count(), 0);
         QCOMPARE(chat.transcript->font().pointSize(), 14);
+        QCOMPARE(chat.transcript->font().family(), QStringLiteral("Verdana"));
+        QCOMPARE(QFontInfo(chat.transcript->document()->defaultFont()).pointSize(), 14);
+        // Old lines keep their colouring.
+        QCOMPARE(formatAt(*chat.transcript, 0, 12).fontWeight(), int(QFont::Bold));
+    }
+
+    void aFontChangeUpdatesTheScrollRange()
+    {
+        Chat chat;
+        chat.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chat.window));
+        chat.transcript->setTextPointSize(8);
+        for (int i = 0; i < 5; ++i)
+            chat.transcript->appendLine({ QString::number(i) });
+        QScrollBar* bar = chat.transcript->verticalScrollBar();
+        QCOMPARE(bar->maximum(), 0); // five small lines fit
+        chat.transcript->setTextPointSize(40);
+        QTRY_VERIFY(bar->maximum() > 0);
+    }
+
+    void backgroundColour()
+    {
+        Transcript transcript;
+        transcript.setBackgroundColour(QColor(1, 2, 3));
+        QCOMPARE(transcript.backgroundColour(), QColor(1, 2, 3));
+        QCOMPARE(transcript.palette().color(QPalette::Inactive, QPalette::Base), QColor(1, 2, 3));
+        QVERIFY(transcript.isReadOnly());
     }
 };
 

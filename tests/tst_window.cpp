@@ -1,242 +1,213 @@
-#include "TestHelpers.h"
 #include "WindowFixture.h"
-#include "app/SettingsPanel.h"
-#include "console/InputLine.h"
-#include "game/GameController.h"
+#include "WindowHelpers.h"
+#include "core/dictionary/DictionaryController.h"
+#include "core/game/GameController.h"
+#include "core/sound/SoundCues.h"
+#include "ui/chat/InputLine.h"
+#include "ui/window/SettingsPanel.h"
 
-#include <QLineEdit>
+#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
-
-Q_DECLARE_METATYPE(GameState)
+#include <QToolButton>
+#include <QUrl>
 
 namespace {
+const QString QuestionHeader = QStringLiteral(" <Lexiquester> Слово № ");
 
-void enterState(MainWindow& window, GameState state)
+qsizetype questionHeaders(const Transcript& transcript)
 {
-    if (state == GameState::NotStarted)
-        return;
-    submit(&window.inputLine(), QStringLiteral("!поехали"));
-    if (state == GameState::Paused)
-        submit(&window.inputLine(), QStringLiteral("!пауза"));
-    QCOMPARE(window.game().session().state(), state);
+    qsizetype count = 0;
+    for (const QString& line : bodies(transcript))
+        count += line.startsWith(QuestionHeader) ? 1 : 0;
+    return count;
 }
 } // namespace
 
-// A line submitted in the input line, in each game state.
-class TestChatCommands : public QObject
+// Takes the file: addresses the window hands to the desktop, instead of an editor.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// The window's wiring: real key and mouse events into the real controls, the
+// rules' reports carried out on the real widgets and the fake services.
+class TestWindow : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void commandInState_data()
+    void enterSubmitsTheInputLine_data()
     {
-        QTest::addColumn<GameState>("state");
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QStringList>("written");
-        QTest::addColumn<GameState>("after");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("delayTo");
+        QTest::addColumn<QString>("lastLine");
         QTest::addColumn<QString>("inputAfter");
-
-        const auto NS = GameState::NotStarted, R = GameState::Running, P = GameState::Paused;
-        const QString wrong = QStringLiteral("Неверная команда");
-        QTest::newRow("start, not started")
-            << NS << "!поехали" << QStringList { bot("Игра началась!") } << R << "";
-        QTest::newRow("start, running")
-            << R << "!поехали" << QStringList { bot("Игра и без того уже вовсю идет!") } << R << "";
-        QTest::newRow("start, paused")
-            << P << "!поехали" << QStringList { bot("Игра и без того уже вовсю идет!") } << P << "";
-        QTest::newRow("pause, running")
-            << R << "!пауза" << QStringList { bot("Игра приостановлена!") } << P << "";
-        QTest::newRow("pause in capitals with spaces")
-            << R << "   !ПАУЗА  " << QStringList { bot("Игра приостановлена!") } << P << "";
-        QTest::newRow("pause, paused")
-            << P << "!пауза" << QStringList { bot("Игра и без того на паузе!") } << P << "";
-        QTest::newRow("pause, not started")
-            << NS << "!пауза"
-            << QStringList { bot("Игра еще даже не начиналась, чтобы ее ставить на паузу!") } << NS << "";
-        QTest::newRow("resume, paused")
-            << P << "!продолжим" << QStringList { bot("Игра возобновлена!") } << R << "";
-        QTest::newRow("resume, not started")
-            << NS << "!продолжим"
-            << QStringList { bot(
-                   "Интересно, а кто начинал игру и ставил ее на паузу, чтобы потом продолжать?") }
-            << NS << "";
-        QTest::newRow("resume, running")
-            << R << "!продолжим" << QStringList { QString(), bot(wrong), QString() } << R << "";
-        QTest::newRow("unknown command")
-            << NS << "!что" << QStringList { QString(), bot(wrong), QString() } << NS << "";
-        QTest::newRow("command with a word after it")
-            << R << "!пауза сейчас" << QStringList { QString(), bot(wrong), QString() } << R << "";
-        QTest::newRow("top without records") << P << "!топ" << QStringList {} << P << "";
-        QTest::newRow("chatter, not started")
-            << NS << " привет " << QStringList { " <Вы>  привет " } << NS << "";
-        QTest::newRow("chatter, paused") << P << "привет" << QStringList { " <Вы> привет" } << P << "";
-        QTest::newRow("spaces only") << R << "    " << QStringList {} << R << "    ";
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("a command, consumed") << "!поехали"
+                                             << "4" << bot("Игра началась!") << "" << QStringList {};
+        QTest::newRow("chatter, consumed") << "привет"
+                                           << "4"
+                                           << " <Вы> привет"
+                                           << "" << QStringList {};
+        QTest::newRow("spaces only, kept") << "   "
+                                           << "4" << QString() << "   " << QStringList {};
+        QTest::newRow("a failing field: shown, the line kept")
+            << "!поехали"
+            << "x" << bot("Игра началась!") << "!поехали"
+            << QStringList { QStringLiteral("'x' is not a valid integer value") };
     }
 
-    void commandInState()
+    void enterSubmitsTheInputLine()
     {
-        QFETCH(GameState, state);
-        QFETCH(QString, line);
-        QFETCH(QStringList, written);
-        QFETCH(GameState, after);
+        QFETCH(QString, typed);
+        QFETCH(QString, delayTo);
+        QFETCH(QString, lastLine);
         QFETCH(QString, inputAfter);
-
+        QFETCH(QStringList, messages);
         WindowFixture fixture;
         MainWindow& window = fixture.start();
-        enterState(window, state);
-        const int before = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), line);
-        QCOMPARE(bodies(window.transcript()).mid(before), written);
-        QCOMPARE(window.game().session().state(), after);
+        window.settingsPanel().delayToField->setText(delayTo);
+        const QStringList before = bodies(window.transcript());
+        typeText(&window.inputLine(), typed);
+        QCOMPARE(window.inputLine().text(), typed);
+        pressEnter(&window.inputLine());
+        const QStringList after = bodies(window.transcript());
+        if (lastLine.isNull())
+            QCOMPARE(after, before);
+        else
+            QCOMPARE(after.last(), lastLine);
         QCOMPARE(window.inputLine().text(), inputAfter);
-        QVERIFY(fixture.dialogs.messages.isEmpty());
+        QCOMPARE(fixture.dialogs.messages, messages);
     }
 
-    void helpListsTheCommandsInEveryState_data()
+    // The delay before a question runs out: the question appears in the transcript.
+    void theQuestionDelayPostsAQuestion()
     {
-        QTest::addColumn<GameState>("state");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("not started") << GameState::NotStarted << "?";
-        QTest::newRow("running, spaces before") << GameState::Running << "   ?что";
-        QTest::newRow("paused") << GameState::Paused << "??";
-    }
-
-    void helpListsTheCommandsInEveryState()
-    {
-        QFETCH(GameState, state);
-        QFETCH(QString, line);
-        WindowFixture fixture;
+        WindowFixture fixture(QByteArray("кот\n"));
         MainWindow& window = fixture.start();
-        enterState(window, state);
-        const int before = int(transcriptLines(window.transcript()).size());
-        const int streak = window.game().session().streak = 3;
-        submit(&window.inputLine(), line);
-        const QString s(10, u' ');
-        QCOMPARE(bodies(window.transcript()).mid(before),
-            QStringList({ bot(s + "Доступные команды:"), bot(s + "\"!поехали\"      - начинает игру"),
-                bot(s + "\"!выход\"         - закрывает программу"),
-                bot(s + "\"!пауза\"          - приостанавливает игру"),
-                bot(s + "\"!продолжим\"    - возобновляет игру"),
-                bot(s + "\"!топ\"    - лучшие результаты") }));
-        QCOMPARE(window.inputLine().text(), QString());
-        QCOMPARE(window.game().session().streak, streak); // never breaks a streak
-        QCOMPARE(window.game().session().state(), state);
+        submit(&window.inputLine(), QStringLiteral("!поехали"));
+        QCOMPARE(questionHeaders(window.transcript()), 0);
+        QVERIFY(fixture.questionDelay().running);
+        fixture.questionDelay().fire();
+        QCOMPARE(questionHeaders(window.transcript()), 1);
+        QVERIFY(bodies(window.transcript()).contains(QString(30, u' ') + QStringLiteral("кот")));
+        QVERIFY(fixture.answerTimeout().running);
     }
 
-    void quitClosesTheWindowInEveryState_data()
+    // The answer time-out runs out: the next question replaces the open one.
+    void theAnswerTimeoutPostsTheNextQuestion()
     {
-        QTest::addColumn<GameState>("state");
-        QTest::newRow("not started") << GameState::NotStarted;
-        QTest::newRow("running") << GameState::Running;
-        QTest::newRow("paused") << GameState::Paused;
+        WindowFixture fixture(QByteArray("кот\nдом\n"));
+        MainWindow& window = fixture.start();
+        fixture.random.answers = { 0, 0, 0 };
+        submit(&window.inputLine(), QStringLiteral("!поехали"));
+        fixture.questionDelay().fire();
+        QCOMPARE(questionHeaders(window.transcript()), 1);
+        fixture.answerTimeout().fire();
+        QCOMPARE(questionHeaders(window.transcript()), 2);
+        QVERIFY(bodies(window.transcript()).contains(QString(30, u' ') + QStringLiteral("дом")));
     }
 
-    void quitClosesTheWindowInEveryState()
+    void cuesArePlayed_data()
     {
-        QFETCH(GameState, state);
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("played");
+        QTest::newRow("correct word") << "кот" << QStringList { "/s/correct.wav" };
+        QTest::newRow("wrong word") << "пёс" << QStringList { "/s/wrong.wav" };
+    }
+
+    void cuesArePlayed()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, played);
+        WindowFixture fixture(QByteArray("кот\n"));
+        MainWindow& window = fixture.start();
+        window.sounds().setPath(1, QStringLiteral("/s/correct.wav"));
+        window.sounds().setPath(2, QStringLiteral("/s/wrong.wav"));
+        window.game().records().setRecord(3, 0); // no record cue
+        submit(&window.inputLine(), QStringLiteral("!поехали"));
+        fixture.questionDelay().fire();
+        fixture.sound.played.clear();
+        typeText(&window.inputLine(), typed);
+        pressEnter(&window.inputLine());
+        QCOMPARE(fixture.sound.played, played);
+    }
+
+    void quitClosesTheWindow_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("not started") << QString();
+        QTest::newRow("running") << "!поехали";
+    }
+
+    void quitClosesTheWindow()
+    {
+        QFETCH(QString, before);
         WindowFixture fixture;
         MainWindow& window = fixture.start();
         window.show();
-        enterState(window, state);
-        const int before = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), QStringLiteral(" !Выход "));
-        QVERIFY(!window.isVisible());
-        QCOMPARE(transcriptLines(window.transcript()).size(), before);
-        QCOMPARE(window.inputLine().text(), QStringLiteral(" !Выход ")); // left as it was
-    }
-
-    void startArmsTheFirstDelayOnly()
-    {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        fixture.random.answers = { 1234 };
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        GameController& game = window.game();
-        QVERIFY(game.questionDelayTimer().isArmed());
-        QCOMPARE(game.questionDelayTimer().interval(), 1000u + 1234u);
-        QCOMPARE(fixture.random.ranges.back(), 3000u); // 1000 to 3999 ms with the defaults 1 and 4
-        QVERIFY(!game.answerTimeoutTimer().isArmed());
-    }
-
-    void startWithADelayFieldThatHoldsNoNumber()
-    {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        window.settingsPanel().delayToField->setText(QStringLiteral("x"));
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        QCOMPARE(
-            fixture.dialogs.messages, QStringList { QStringLiteral("'x' is not a valid integer value") });
-        QCOMPARE(bodies(window.transcript()).last(), bot("Игра началась!"));
-        QCOMPARE(window.game().session().state(), GameState::NotStarted);
-        QCOMPARE(window.inputLine().text(), QStringLiteral("!поехали"));
-        QVERIFY(!window.game().questionDelayTimer().isArmed());
-    }
-
-    void resumeWithATimeoutFieldThatHoldsNoNumber()
-    {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        enterState(window, GameState::Paused);
-        window.settingsPanel().timeoutField->setText(QString());
-        const int before = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), QStringLiteral("!продолжим"));
-        QCOMPARE(fixture.dialogs.messages, QStringList { QStringLiteral("'' is not a valid integer value") });
-        QCOMPARE(transcriptLines(window.transcript()).size(), before);
-        QVERIFY(!window.game().session().paused);
-        QVERIFY(!window.game().answerTimeoutTimer().isArmed());
-        QVERIFY(!window.game().questionDelayTimer().isArmed());
-        QCOMPARE(window.inputLine().text(), QStringLiteral("!продолжим"));
-    }
-
-    void pauseAndResumeDriveTheTimers()
-    {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        GameController& game = window.game();
-        enterState(window, GameState::Running);
-        game.askQuestion();
-        QVERIFY(game.answerTimeoutTimer().isArmed());
-        submit(&window.inputLine(), QStringLiteral("!пауза"));
-        QVERIFY(!game.answerTimeoutTimer().isArmed());
-        QVERIFY(!game.questionDelayTimer().isArmed());
-        window.settingsPanel().timeoutField->setText(QStringLiteral("7"));
-        submit(&window.inputLine(), QStringLiteral("!продолжим"));
-        // With a question open only the time-out runs, for its full new length.
-        QVERIFY(game.answerTimeoutTimer().isArmed());
-        QCOMPARE(game.answerTimeoutTimer().interval(), 7000u);
-        QVERIFY(!game.questionDelayTimer().isArmed());
-    }
-
-    void theCurrentWordDuringAPauseIsRefused()
-    {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        enterState(window, GameState::Running);
-        window.game().askQuestion();
-        const QString word = window.game().session().currentWord;
-        submit(&window.inputLine(), QStringLiteral("!пауза"));
-        const int before = int(transcriptLines(window.transcript()).size());
-        submit(&window.inputLine(), word);
-        QCOMPARE(bodies(window.transcript()).mid(before),
-            QStringList { bot("Игра отдыхает на паузе, фиг вам ответ будет зачтен ;)") });
-        QCOMPARE(window.game().session().currentWord, word);
-        submit(&window.inputLine(), QStringLiteral("!продолжим"));
-        submit(&window.inputLine(), word);
-        QVERIFY(window.game().session().currentWord.isEmpty());
-        QCOMPARE(window.game().session().streak, 1);
-    }
-
-    void cyrillicTypedWithKeysIsSubmittedByEnter()
-    {
-        WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        typeText(&window.inputLine(), QStringLiteral("!поехали"));
-        QCOMPARE(window.inputLine().text(), QStringLiteral("!поехали"));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!before.isEmpty())
+            submit(&window.inputLine(), before);
+        const qsizetype lines = transcriptLines(window.transcript()).size();
+        typeText(&window.inputLine(), QStringLiteral("!выход"));
         pressEnter(&window.inputLine());
-        QCOMPARE(window.game().session().state(), GameState::Running);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(transcriptLines(window.transcript()).size(), lines);
+        QCOMPARE(window.inputLine().text(), QStringLiteral("!выход"));
+    }
+
+    // The edit button hands the chosen dictionary's file to the desktop.
+    void theEditButtonOpensTheDictionary()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        QSignalSpy requested(&window.dictionary(), &DictionaryController::editRequested);
+        QToolButton* edit = window.settingsPanel().editButton;
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(requested.size(), 1);
+        const QString path = requested.at(0).at(0).toString();
+        QCOMPARE(
+            QFileInfo(path).canonicalFilePath(), QFileInfo(fixture.filePath("dic/dict")).canonicalFilePath());
+        QCOMPARE(catcher.opened, QList<QUrl> { QUrl::fromLocalFile(path) });
+    }
+
+    // The timing fields' key filters sit on the real fields.
+    void theTimingFieldsFilterRealKeys()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        QLineEdit* delay = window.settingsPanel().delayFromField;
+        delay->clear();
+        typeText(delay, QStringLiteral("10a9ж-5"));
+        QCOMPARE(delay->text(), QStringLiteral("195"));
+        QTest::keyClick(delay, Qt::Key_Backspace);
+        QCOMPARE(delay->text(), QStringLiteral("19"));
+
+        QLineEdit* timeout = window.settingsPanel().timeoutField;
+        timeout->setText(QStringLiteral("60"));
+        typeText(timeout, QStringLiteral("1"));
+        QCOMPARE(timeout->text(), QStringLiteral("591"));
+        QCOMPARE(fixture.dialogs.messages,
+            QStringList { QStringLiteral("Интервал не должен превышать 59 секунд") });
+        // A key that types nothing runs the correction too.
+        timeout->setText(QStringLiteral("0"));
+        QTest::keyClick(timeout, Qt::Key_Left);
+        QCOMPARE(timeout->text(), QStringLiteral("2"));
     }
 };
 
-QTEST_MAIN(TestChatCommands)
-#include "tst_chatcommands.moc"
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"

@@ -9,83 +9,74 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
+import threading
+import wave
 
-import pyatspi
+for tool in ("Xvfb", "xdotool", "setxkbmap", "dbus-daemon"):
+    if not shutil.which(tool):
+        print(f"desktop texts test: skipped: {tool} is missing (make deps installs it)")
+        sys.exit(77)
+try:
+    import pyatspi
+except ImportError:
+    print("desktop texts test: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
+    sys.exit(77)
 
-from harness import check, finish, start_display, stop_all, wait_for
-from player import BOT, Game, find, shown_texts
+from desk import Desktop, Game, find  # noqa: E402
+from harness import check, failures, finish, show_log, wait_for  # noqa: E402
+from windows import application, click, focus, other_window, shown_texts  # noqa: E402
 
 PROGRAM, DICTIONARY = sys.argv[1], sys.argv[2]
+BOT = " <Lexiquester> "
 
-# Words that Qt's Russian translation itself leaves in Latin letters, and the program's name.
-ALLOWED = {"OK", "HTML", "Lexiquester", "WAV", "wav"}
+# Latin words that Qt's Russian translation itself keeps, the program's name and the file filter.
+KEPT = {"OK", "HTML", "Lexiquester", "WAV", "wav"}
 
 
-def english(texts):
-    """The texts with a Latin word that is not allowed."""
+def regional(role, text):
+    """A date or a size in a file list, which Qt writes in the session's regional format."""
+    return role in ("table cell", "list item") and \
+        (re.search(r"\d:\d\d", text) is not None or re.fullmatch(r"[\d.,]+ \w+", text) is not None)
+
+
+def english(texts, names):
+    """The texts with a Latin word that is neither kept nor the name of a file or folder shown."""
     found = []
     for role, text in texts:
-        if text.startswith("/") or text.startswith("file:"):
-            continue  # a folder's path
-        words = re.findall(r"[A-Za-z]{2,}", text)
-        if any(word not in ALLOWED for word in words):
+        if text.startswith("/") or text in names or regional(role, text):
+            continue
+        if any(word not in KEPT for word in re.findall(r"[A-Za-z]{2,}", text)):
             found.append((role, text))
     return found
 
 
-def russian(texts):
-    return any(re.search("[А-Яа-яЁё]", text) for _, text in texts)
-
-
-processes = []
-work = tempfile.mkdtemp(prefix="lexiquester-desktop-")
+desktop = Desktop(sound=True)
+env = desktop.env
 try:
-    # The player's home and the folder the game is started from have Russian names, so
-    # that the file dialog shows only what Qt itself says in Latin letters.
-    home = os.path.join(work, "дом")
-    runtime = os.path.join(work, "runtime")
-    sounds = os.path.join(home, "звуки")
-    for folder in (home, runtime, sounds):
-        os.makedirs(folder, mode=0o700, exist_ok=True)
-    env = {key: value for key, value in os.environ.items() if not key.startswith(("XDG_", "QT_"))}
-    env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", NO_AT_BRIDGE="0",
-               # An English session: Qt's dialogs must be Russian all the same.
-               LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="en")
-    env["DISPLAY"] = start_display(processes)
-    subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env, check=True)
-
-    have_pulse = shutil.which("pulseaudio") and shutil.which("pactl")
-    if have_pulse:
-        processes.append(subprocess.Popen(
-            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-             "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=e2e",
-             "--load=module-always-sink"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0)
+    # An English session: Qt's dialogs must speak Russian all the same.
+    env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="en")
+    game = desktop.program_folder(PROGRAM, DICTIONARY)
+    program = os.path.join(game, "lexiquester")
+    dictionary = os.path.join(game, "dic", "dict")
+    # A sound where the file dialog opens, so that it lists the kind of a sound file.
+    with wave.open(os.path.join(desktop.work, "звонок.wav"), "wb") as tone:
+        tone.setnchannels(1)
+        tone.setsampwidth(2)
+        tone.setframerate(8000)
+        tone.writeframes(b"\0\0" * 800)
+    # What the file dialog lists as files and folders: the player's, not Qt's words.
+    shown_names = set(os.listdir(desktop.work)) | {os.path.basename(env["HOME"]), "game", "dic"}
 
     def sink_inputs():
         return subprocess.run(["pactl", "list", "short", "sink-inputs"], env=env, capture_output=True,
                               text=True).stdout.strip()
 
-    # The program folder, with an empty dictionary at first.
-    game = os.path.join(work, "game")
-    os.makedirs(os.path.join(game, "dic"))
-    shutil.copy2(PROGRAM, os.path.join(game, "lexiquester"))
-    plugin = os.path.join(os.path.dirname(os.path.abspath(PROGRAM)), "lexiquester-sound.so")
-    if os.path.isfile(plugin):
-        shutil.copy2(plugin, game)
-    open(os.path.join(game, "dic", "dict"), "wb").close()
-    program = os.path.join(game, "lexiquester")
-
     def check_dialog(dialog, what, title=None):
         texts = shown_texts(dialog)
         if os.environ.get("E2E_DUMP"):
             print("\n".join(f"     {role}: {text!r}" for role, text in texts))
-        check(russian(texts), f"{what} speaks Russian")
-        foreign = english(texts)
+        check(any(re.search("[А-Яа-яЁё]", text) for _, text in texts), f"{what} speaks Russian")
+        foreign = english(texts, shown_names | set(os.listdir(os.getcwd())))
         check(not foreign, f"{what} shows no English text {foreign!r}")
         if title is not None:
             check(dialog.name == title, f"{what} is titled \"{title}\" ({dialog.name!r})")
@@ -93,74 +84,98 @@ try:
         check(bool(buttons), f"{what} has buttons {buttons!r}")
         return texts
 
-    # The message box of an empty dictionary, shown before the window.
-    g = Game(program, env, sounds, processes, wait_window=False)
-    box = wait_for(g.dialog, 20)
-    check(box is not None, "the empty dictionary's message box opens")
-    if box is not None:
+    # An empty dictionary: its message box comes before the window.
+    open(dictionary, "wb").close()
+    log_path = os.path.join(desktop.work, "empty-dictionary.log")
+    with open(log_path, "w") as log:
+        first = desktop.start([program], cwd=desktop.work, stdout=log, stderr=subprocess.STDOUT)
+    app = wait_for(lambda: application(first.pid), 20)
+    box = wait_for(lambda: app is not None and other_window(app), 20)
+    check(bool(box), "the empty dictionary's message box opens")
+    if box:
         texts = check_dialog(box, "the message box")
         check(any(text == "Словарь пустой" for _, text in texts), "the message box says \"Словарь пустой\"")
         ok = find(box, pyatspi.ROLE_PUSH_BUTTON)
-        check(ok is not None and ok.name == "OK", f"its button is Qt's Russian \"OK\" ({ok and ok.name!r})")
+        # Qt's Russian translation keeps "OK" as it is.
+        check(ok is not None and ok.name == "OK", f"its one button is Qt's Russian \"OK\" ({ok and ok.name!r})")
         if ok is not None:
             ok.queryAction().doAction(0)
-    g.open_window()
+        check(wait_for(lambda: desktop.xdo("search", "--onlyvisible", "--pid", str(first.pid), "--name",
+                                           "^Lexiquester v"), 10), "then the window opens")
+    first.terminate()
+    if not check(first.wait(20) == 0, "a termination signal ends it cleanly"):
+        show_log(log_path)
 
-    # The window's icon is the program's own.
+    shutil.copy2(DICTIONARY, dictionary)
+    g = Game(desktop, game)
+
+    # The window's icon is the program's own, at the sizes a desktop shows.
     icon = subprocess.run(["xprop", "-id", g.window, "_NET_WM_ICON"], env=env, capture_output=True,
                           text=True).stdout if shutil.which("xprop") else ""
     sizes = re.findall(r"Icon \((\d+) x (\d+)\)", icon)
-    check(bool(sizes), f"the window has an icon ({sizes!r})")
+    check(("16", "16") in sizes and ("64", "64") in sizes, f"the window has the program's icon ({sizes!r})")
 
     # The colour dialog, from a colour label.
     label = find(g.app, pyatspi.ROLE_LABEL, "Цвет текста в поле ввода")
     check(label is not None, "the colour label is found")
     if label is not None:
-        g.click(label)
-        dialog = wait_for(g.dialog, 10)
-        check(dialog is not None, "a click on the label opens the colour dialog")
-        if dialog is not None:
+        click(desktop, label)
+        dialog = wait_for(lambda: other_window(g.app), 10)
+        check(bool(dialog), "a click on the label opens the colour dialog")
+        if dialog:
             check_dialog(dialog, "the colour dialog", "Выбор цвета")
             cancel = find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Отмена")
             check(cancel is not None, "the colour dialog has \"Отмена\"")
             if cancel is not None:
                 cancel.queryAction().doAction(0)
-            check(wait_for(lambda: g.dialog() is None, 5), "\"Отмена\" closes the colour dialog")
+            check(wait_for(lambda: not other_window(g.app), 5), "\"Отмена\" closes the colour dialog")
 
-    # The file dialog, from a sound's "..." button.
-    # Focused and pressed with the space bar, as the panel may have scrolled it out of
-    # sight; an accessible action would wait for the modal dialog to end.
+    # The file dialog, from a sound's "..." button: focused and pressed with the space bar, as
+    # the panel may have scrolled it out of sight, and an accessible action would wait for
+    # the modal dialog to end.
     choose = find(g.app, pyatspi.ROLE_PUSH_BUTTON, "Выбрать файл: Верно введенное слово:")
     check(choose is not None, "the sound's \"...\" button is found")
     if choose is not None:
+        # Qt does not announce a tool button's focus on the bus; the dialog shows that it had it.
         choose.queryComponent().grabFocus()
-        wait_for(lambda: choose.getState().contains(pyatspi.STATE_FOCUSED), 5)
-        g.xdo("key", "space")
-    dialog = wait_for(g.dialog, 10)
-    check(dialog is not None, "the \"...\" button opens the file dialog")
-    if dialog is not None:
-        check_dialog(dialog, "the file dialog")
-        cancel = find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Отмена")
-        check(cancel is not None, "the file dialog has \"Отмена\"")
-        if cancel is not None:
-            cancel.queryAction().doAction(0)
-        check(wait_for(lambda: g.dialog() is None, 5), "\"Отмена\" closes the file dialog")
-    check(g.stop() == 0, "\"!выход\" ends the program")
+        desktop.xdo("key", "space")
+        dialog = wait_for(lambda: other_window(g.app), 10)
+        check(bool(dialog), "the \"...\" button opens the file dialog")
+        if dialog:
+            texts = check_dialog(dialog, "the file dialog", "Открыть")
+            kinds = {text for role, text in texts if role in ("table cell", "list item")}
+            check({"Папка", "Аудио WAV"} <= kinds, f"the file list names the kinds in Russian ({sorted(kinds)!r})")
+            cancel = find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Отмена")
+            check(cancel is not None, "the file dialog has \"Отмена\"")
+            if cancel is not None:
+                cancel.queryAction().doAction(0)
+            check(wait_for(lambda: not other_window(g.app), 5), "\"Отмена\" closes the file dialog")
 
     # A new record with no sound chosen for it plays the sound theme's alert.
-    shutil.copy2(DICTIONARY, os.path.join(game, "dic", "dict"))
-    stored = open(os.path.join(game, "Settings.ini"), encoding="utf-8").read()
-    check("\nsound3=\n" in stored, "no record sound is set")
-    g = Game(program, env, sounds, processes)
-    if have_pulse:
+    if desktop.have_pulse:
+        focus(g.input)
         check(wait_for(lambda: sink_inputs() == "", 5), "nothing plays before the answer")
-        word, added = g.answer_one()
+        # The sound server's events, read as they come: the alert is short, and a look at the
+        # streams after the answer could come when it has already ended.
+        events = []
+        watcher = desktop.start(["pactl", "subscribe"], stdout=subprocess.PIPE, text=True)
+        threading.Thread(target=lambda: events.extend(watcher.stdout), daemon=True).start()
+        wait_for(lambda: subprocess.run(["pactl", "list", "short", "clients"], env=env, capture_output=True,
+                                        text=True).stdout.count("pactl") >= 2, 5)
+        start_at = len(g.lines())
+        g.say("!поехали")
+        word = g.wait_question(start_at)
+        check(bool(word), f"a question is posted ({word!r})")
+        added = g.say(word or "", until=lambda lines: bool(lines) and lines[-1].startswith(BOT + "Общие очки"))
         check(any(line.startswith(BOT + "Установлен новый рекорд скорости") for line in added), "a new record")
-        check(wait_for(lambda: sink_inputs() != "", 5), "the record plays the alert on the sound server")
+        check(wait_for(lambda: any("'new' on sink-input" in event for event in events), 10),
+              "the record plays the alert on the sound server")
         check(wait_for(lambda: sink_inputs() == "", 10), "the alert ends by itself")
-    check(g.stop() == 0, "\"!выход\" ends the second game")
+    focus(g.input)
+    check(g.stop() == 0, "\"!выход\" ends the game")
+    settings = open(os.path.join(game, "Settings.ini"), encoding="utf-8").read()
+    check(all(f"\nsound{slot}=\n" in settings for slot in (1, 2, 3)), "no sound was chosen for any cue")
 finally:
-    stop_all(processes)
-    shutil.rmtree(work, ignore_errors=True)
+    desktop.close(show_logs=bool(failures))
 
 finish("desktop texts test")

@@ -1,5 +1,7 @@
-"""Installs the game under a temporary prefix, starts it from the Exec line of its desktop
-entry under Xvfb, quits it by the chat command and uninstalls it again."""
+"""Installs the game as `make install` does, into ~/.local of a temporary home (twice, as a player who
+updates it), starts it from the Exec line of its desktop entry under Xvfb and quits it by the chat
+command, starts it again by the command on PATH, then uninstalls it with the build folder out of reach
+and checks that exactly what was installed went, and the player's files stayed."""
 
 import configparser
 import os
@@ -8,39 +10,63 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-from harness import check, finish, start_display, stop_all, wait_for
+from harness import check, finish, private_folder, start_display, stop_all, title_regex, wait_for
 
-BUILD, SOURCE = sys.argv[1], sys.argv[2]
+BUILD, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 
 for tool in ("Xvfb", "xdotool"):
     if not shutil.which(tool):
         print(f"install test: skipped: {tool} is missing, so this machine cannot provide a display")
         sys.exit(77)
 
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
 work = tempfile.mkdtemp(prefix="lexiquester-install-")
-prefix = os.path.join(work, "prefix")
+home = os.path.join(work, "home")
+prefix = os.path.join(home, ".local")
 processes = []
 try:
+    # A folder that was there before: the install adds to it, the uninstall leaves it.
+    applications = os.path.join(prefix, "share/applications")
+    os.makedirs(applications)
+    other_entry = os.path.join(applications, "other.desktop")
+    with open(other_entry, "w") as f:
+        f.write("[Desktop Entry]\n")
+
     # Installing writes the build's manifest; the developer's own one is kept.
     manifest = os.path.join(BUILD, "install_manifest.txt")
-    kept = manifest + ".kept"
+    kept = os.path.join(work, "developer_install_manifest.txt")
     if os.path.exists(manifest):
         shutil.copy2(manifest, kept)
-    subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
-    our_build = os.path.join(work, "build")
-    os.makedirs(our_build)
-    shutil.move(manifest, os.path.join(our_build, "install_manifest.txt"))
+    for _ in range(2):
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL,
+                       env=dict(os.environ, HOME=home))
     if os.path.exists(kept):
         shutil.move(kept, manifest)
+    else:
+        os.remove(manifest)
 
-    entry_path = os.path.join(prefix, "share/applications/lexiquester.desktop")
-    check(os.path.isfile(entry_path), "the desktop entry is installed")
-    check(os.path.isfile(os.path.join(prefix, "share/icons/hicolor/scalable/apps/lexiquester.svg")),
-          "the icon is installed")
     folder = os.path.join(prefix, "share/lexiquester")
-    check(os.path.isfile(os.path.join(folder, "dic/dict")), "the dictionary lies beside the program")
+    program = os.path.join(folder, "lexiquester")
+    command = os.path.join(prefix, "bin/lexiquester")
+    entry_path = os.path.join(applications, "lexiquester.desktop")
+    check(os.path.isfile(program) and os.path.isfile(os.path.join(folder, "dic/dict")),
+          "the program folder holds the program and its dictionary")
+    check(os.path.islink(command) and os.path.realpath(command) == os.path.realpath(program),
+          "~/.local/bin/lexiquester is a link to the program")
+    check(os.path.isfile(entry_path), "the desktop entry is installed")
+    icons = os.path.join(prefix, "share/icons/hicolor")
+    check(os.path.isfile(os.path.join(icons, "scalable/apps/lexiquester.svg"))
+          and all(os.path.isfile(os.path.join(icons, f"{s}x{s}/apps/lexiquester.png")) for s in ICON_SIZES),
+          "the icon is installed as SVG and in every PNG size")
+    check(os.path.isfile(os.path.join(prefix, "share/man/man6/lexiquester.6.gz")), "the man page is installed")
+    metainfo = os.path.join(prefix, "share/metainfo")
+    check(os.path.isdir(metainfo) and any(f.endswith(".metainfo.xml") for f in os.listdir(metainfo)),
+          "the AppStream metainfo is installed")
+    own_manifest = os.path.join(folder, "install_manifest.txt")
+    check(os.path.isfile(own_manifest), "the install keeps its manifest in the program folder")
+
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str
     entry.read(entry_path, encoding="utf-8")
@@ -48,39 +74,91 @@ try:
     check(desktop.get("Icon") == "lexiquester" and desktop.get("Type") == "Application", "the entry's keys")
     if shutil.which("desktop-file-validate"):
         result = subprocess.run(["desktop-file-validate", entry_path], capture_output=True, text=True)
-        check(result.returncode == 0, "desktop-file-validate accepts the entry " + result.stdout)
+        check(result.returncode == 0 and not result.stdout.strip(),
+              "desktop-file-validate accepts the entry " + result.stdout)
 
-    # Start it as the desktop would: the Exec line, its field codes dropped, in the entry's Path.
-    command = [word for word in shlex.split(desktop["Exec"]) if not word.startswith("%")]
+    # Start it as the desktop would: the Exec line, its field codes dropped.
     display = start_display(processes, "1024x768x24")
-    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
-               HOME=work, XDG_RUNTIME_DIR=work)
-    game = subprocess.Popen(command, cwd=desktop.get("Path", work), env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    processes.append(game)
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=home,
+               XDG_RUNTIME_DIR=private_folder(os.path.join(work, "runtime")),
+               PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ.get("PATH", ""))
+    # Nothing of the caller's desktop: neither its session bus nor its accessibility bus.
+    for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    # A keyboard that types the Cyrillic command as well as "?".
+    subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env, check=True)
 
     def xdo(*args):
         return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.strip()
 
-    window = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "Lexiquester v.0.0.7"))
+    def start(argv):
+        game = subprocess.Popen(argv, cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        processes.append(game)
+        pid = str(game.pid)
+        return game, wait_for(lambda: xdo("search", "--all", "--onlyvisible", "--pid", pid,
+                                          "--name", title_regex()), 20)
+
+    game, window = start([word for word in shlex.split(desktop["Exec"]) if not word.startswith("%")])
     check(bool(window), "the installed program opens its window")
     if window:
         xdo("windowfocus", "--sync", window.split()[0])
         xdo("type", "--delay", "20", "?")
         xdo("key", "Return")
-        time.sleep(0.3)
-        subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env)
         xdo("type", "--delay", "20", "!выход")
         xdo("key", "Return")
-        check(wait_for(lambda: game.poll() is not None) and game.returncode == 0, "\"!выход\" ends it")
+        check(wait_for(lambda: game.poll() is not None, 20) and game.returncode == 0, "\"!выход\" ends it")
         check(os.path.isfile(os.path.join(folder, "Settings.ini")), "it keeps Settings.ini beside itself")
 
-    # Uninstalling removes what was installed and keeps the player's settings.
-    subprocess.run([os.path.join(SOURCE, "scripts/uninstall"), our_build], check=True, stdout=subprocess.DEVNULL)
-    check(not os.path.exists(entry_path), "uninstall removes the desktop entry")
-    check(not os.path.exists(os.path.join(folder, "lexiquester")), "uninstall removes the program")
-    check(not os.path.exists(os.path.join(folder, "dic")), "uninstall removes the dictionary folder")
-    check(os.path.isfile(os.path.join(folder, "Settings.ini")), "uninstall keeps the player's Settings.ini")
+    # Started by its command on PATH, the link, it finds its folder: no message box about a missing
+    # dictionary stands in front of the window.
+    game, window = start(["lexiquester"])
+    check(bool(window) and not xdo("search", "--onlyvisible", "--name", "^Lexiquester$"),
+          "\"lexiquester\" on PATH starts the game beside its dictionary")
+    game.terminate()
+    game.wait(10)
+
+    # What the player did meanwhile: a dictionary of their own, the shipped one edited, and a file of
+    # the install already deleted by hand.
+    mine = os.path.join(folder, "dic/mine")
+    with open(mine, "w", encoding="utf-8") as f:
+        f.write("слово*word\n")
+    shipped = os.path.join(folder, "dic/dict")
+    with open(shipped, "ab") as f:
+        f.write("ёжик*hedgehog\r\n".encode("cp1251"))
+    gone = os.path.join(icons, "16x16/apps/lexiquester.png")
+    os.remove(gone)
+    with open(own_manifest, encoding="utf-8") as f:
+        listed = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    installed = {path for kind, _, path in listed if kind in ("file", "link")}
+
+    # The build folder is out of reach (deleted, say): uninstall finds the install in ~/.local by itself.
+    uninstall = [os.path.join(SOURCE, "scripts/uninstall"), os.path.join(work, "deleted-build")]
+    result = subprocess.run(uninstall, capture_output=True, text=True, cwd=work, env=dict(os.environ, HOME=home))
+    check(result.returncode == 0, "uninstall succeeds " + result.stderr)
+    lines = result.stdout.splitlines()
+    removed = [line[len("Removed: "):] for line in lines if line.startswith("Removed: ")]
+    removed_files = {path for path in removed if not path.endswith("/")}
+    removed_folders = {path.rstrip("/") for path in removed if path.endswith("/")}
+    check(removed_files == installed - {gone, shipped},
+          "uninstall removes and reports exactly the installed files still there: "
+          + " ".join(sorted(removed_files ^ (installed - {gone, shipped}))))
+    check(not any(os.path.lexists(path) for path in removed_files | removed_folders),
+          "what it reports removed is gone")
+    check(any(line.startswith("Kept") and line.endswith(shipped) for line in lines),
+          "uninstall keeps, and says so, the shipped dictionary the player edited")
+    check(all(os.path.isfile(path) for path in (os.path.join(folder, "Settings.ini"), mine, shipped)),
+          "uninstall keeps Settings.ini and the player's dictionaries")
+    check(os.path.isfile(other_entry) and applications not in removed_folders,
+          "uninstall leaves the folder that was there before, and what it holds")
+    check(not os.path.exists(os.path.join(prefix, "share/icons")) and not os.path.exists(os.path.join(prefix, "bin"))
+          and not os.path.exists(os.path.join(prefix, "share/man")),
+          "uninstall removes the folders the first install created, once empty")
+    check(os.path.isdir(os.path.join(folder, "dic")), "the dictionary folder stays while it holds the player's files")
+
+    result = subprocess.run(uninstall, capture_output=True, text=True, cwd=work, env=dict(os.environ, HOME=home))
+    check(result.returncode != 0 and "Removed" not in result.stdout,
+          "a second uninstall finds nothing installed and removes nothing")
 finally:
     stop_all(processes)
     shutil.rmtree(work, ignore_errors=True)

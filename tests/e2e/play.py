@@ -8,60 +8,25 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
-import time
 import wave
 
 import pyatspi
 
-from harness import check, finish, start_display, stop_all, wait_for
+from desk import Desktop, Game as Start, find
+from harness import check, failures, finish, wait_for
 
 PROGRAM, DICTIONARY = sys.argv[1], sys.argv[2]
 SCREENSHOT = sys.argv[3] if len(sys.argv) > 3 else None
 
-processes = []
-
-
-def start(args, **kwargs):
-    process = subprocess.Popen(args, stdin=subprocess.DEVNULL, **kwargs)
-    processes.append(process)
-    return process
-
-
-work = tempfile.mkdtemp(prefix="lexiquester-e2e-")
-home = os.path.join(work, "home")
-runtime = os.path.join(work, "runtime")
-for folder in (home, runtime):
-    os.makedirs(folder, mode=0o700)
-env = dict(os.environ)
-env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-           XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", NO_AT_BRIDGE="0")
-env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
-
-# The program folder: the built program and a small dictionary, nothing else.
-game = os.path.join(work, "game")
-os.makedirs(os.path.join(game, "dic"))
-shutil.copy2(PROGRAM, os.path.join(game, "lexiquester"))
-# The sound plugin, loaded at the first cue, lies beside the program.
-shutil.copy2(os.path.join(os.path.dirname(os.path.abspath(PROGRAM)), "lexiquester-sound.so"), game)
-shutil.copy2(DICTIONARY, os.path.join(game, "dic", "dict"))
+# A display, a keyboard that types Cyrillic, a session bus of this run's own, and a sound
+# server with a sink but no hardware.
+desktop = Desktop(sound=True)
+env = desktop.env
+work = desktop.work
+xdo = desktop.xdo
+have_pulse = desktop.have_pulse
+game = desktop.program_folder(PROGRAM, DICTIONARY)
 settings_path = os.path.join(game, "Settings.ini")
-
-# A display, a keyboard that types Cyrillic, and a sound server with a sink but no hardware.
-env["DISPLAY"] = start_display(processes)
-subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env, check=True)
-
-have_pulse = shutil.which("pulseaudio") and shutil.which("pactl")
-if have_pulse:
-    start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-           "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=e2e",
-           "--load=module-always-sink"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0)
-
-
-def xdo(*args):
-    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.strip()
 
 
 def sink_inputs():
@@ -69,112 +34,8 @@ def sink_inputs():
     return out.stdout.strip()
 
 
-def find(node, role, name=None):
-    """The first accessible below node with the role (and the name)."""
-    try:
-        if node.getRole() == role and (name is None or node.name == name):
-            return node
-        for child in node:
-            if child is not None:
-                found = find(child, role, name)
-                if found is not None:
-                    return found
-    except Exception:
-        pass
-    return None
-
-
-def dump(node, depth=0):
-    try:
-        print("  " * depth + f"{node.getRoleName()} {node.name!r}")
-        for child in node:
-            if child is not None:
-                dump(child, depth + 1)
-    except Exception:
-        pass
-
-
-class Game:
-    def __init__(self):
-        self.process = start([os.path.join(game, "lexiquester")], cwd=work, env=env,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.window = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "Lexiquester v.0.0.7"), 20)
-        self.window = self.window.split()[0] if self.window else None
-        check(bool(self.window), "the window opens")
-        xdo("windowfocus", "--sync", self.window)
-        self.app = wait_for(self._application, 20)
-        check(self.app is not None, "the program is on the accessibility bus")
-        self.frame = find(self.app, pyatspi.ROLE_FRAME, "Lexiquester v.0.0.7") or \
-            find(self.app, pyatspi.ROLE_WINDOW, "Lexiquester v.0.0.7")
-        check(self.frame is not None, "the window is announced as a window with its caption")
-        if os.environ.get("E2E_DUMP"):
-            dump(self.app)
-        self.transcript = find(self.app, pyatspi.ROLE_TEXT, "Журнал чата") or \
-            find(self.app, pyatspi.ROLE_ENTRY, "Журнал чата")
-        self.input = find(self.app, pyatspi.ROLE_ENTRY, "Поле ввода") or \
-            find(self.app, pyatspi.ROLE_TEXT, "Поле ввода")
-        check(self.transcript is not None, "the transcript is found by role and name")
-        check(self.input is not None, "the input line is found by role and name")
-
-    def _application(self):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is not None and app.name.lower().startswith("lexiquester"):
-                if find(app, pyatspi.ROLE_ENTRY, "Поле ввода") or find(app, pyatspi.ROLE_TEXT, "Поле ввода"):
-                    return app
-        return None
-
-    def text(self):
-        text = self.transcript.queryText()
-        return text.getText(0, text.characterCount)
-
-    def lines(self):
-        return self.text().split("\n")
-
-    def bodies(self):
-        return [line[10:] if line.startswith("[") else line for line in self.lines()]
-
-    def input_text(self):
-        text = self.input.queryText()
-        return text.getText(0, text.characterCount)
-
-    def attributes(self, offset):
-        attrs = self.transcript.queryText().getAttributes(offset)
-        result = {}
-        for item in re.split(r";\s*", attrs[0] if isinstance(attrs, (list, tuple)) else attrs):
-            if ":" in item:
-                key, value = item.split(":", 1)
-                result[key.strip()] = value.strip()
-        return result
-
-    def type(self, text, enter=True):
-        xdo("windowfocus", "--sync", self.window)
-        xdo("type", "--delay", "15", text)
-        if enter:
-            xdo("key", "Return")
-
-    def say(self, text):
-        """Types a line, presses Enter and returns the lines that it added."""
-        before = len(self.lines())
-        self.type(text)
-        wait_for(lambda: len(self.lines()) > before or self.process.poll() is not None, 3)
-        time.sleep(0.1)
-        return self.bodies()[before:]
-
-    def wait_question(self, after, timeout=12):
-        """Waits for the next question block and returns its word."""
-        def word():
-            lines = self.bodies()[after:]
-            for i, line in enumerate(lines):
-                if line.startswith(" <Lexiquester> Слово № ") and len(lines) > i + 4:
-                    return lines[i + 4][30:]
-            return None
-        return wait_for(word, timeout)
-
-    def stop(self, by_command=True):
-        if by_command:
-            self.type("!выход")
-        return self.process.wait(10)
+def Game():
+    return Start(desktop, game)
 
 
 def write_tone(path):
@@ -188,6 +49,13 @@ def write_tone(path):
 
 
 BOT = " <Lexiquester> "
+
+
+def scored(added):
+    """Whether the lines after an answer have come up to its score line."""
+    return bool(added) and added[-1].startswith(BOT + "Общие очки: ")
+
+
 try:
     # First start in an empty program folder.
     g = Game()
@@ -210,9 +78,9 @@ try:
     check(g.say("!пауза") == [BOT + "Игра еще даже не начиналась, чтобы ее ставить на паузу!"], "pause before the start")
     check(g.say("!продолжим") == [BOT + "Интересно, а кто начинал игру и ставил ее на паузу, чтобы потом продолжать?"],
           "resume before the start")
-    help_lines = g.say("?")
+    help_lines = g.say("?", 6)
     check(len(help_lines) == 6 and help_lines[0] == BOT + " " * 10 + "Доступные команды:", "help lists six lines")
-    check(g.say("!что") == ["", BOT + "Неверная команда", ""], "an unknown command")
+    check(g.say("!что", 3) == ["", BOT + "Неверная команда", ""], "an unknown command")
     check(g.say("привет") == [" <Вы> привет"], "chatter is echoed")
     start_at = len(g.lines())
     check(g.say("!поехали") == [BOT + "Игра началась!"], "the start")
@@ -224,7 +92,7 @@ try:
     # A whole question, answered by typing the word read from the transcript.
     word = g.wait_question(start_at)
     check(bool(word), f"a question is posted ({word!r})")
-    added = g.say(word)
+    added = g.say(word, scored)
     verdict = [line for line in added if line.endswith(" секунды - от вас получен верный ответ")]
     check(len(verdict) == 1 and re.match(r"^ <Lexiquester> \d+\.\d\d секунды", verdict[0]), "the verdict")
     check(any(line.startswith(BOT + "Установлен новый рекорд скорости для слова из ") for line in added),
@@ -286,19 +154,18 @@ try:
             print("\n".join(g.bodies()[-15:]))
             break
         start_at = len(g.lines())
-        added = g.say(word)
+        added = g.say(word, scored)
         if have_pulse and streak == 1:
             check(wait_for(lambda: sink_inputs() != "", 3), "a correct answer sounds its cue")
         total += len(word) + streak
         check(added and added[-1].startswith(BOT + f"Общие очки: {total};"), f"the total grows to {total}")
         start_at = len(g.lines())
-    added = g.say("опечатка")
+    added = g.say("опечатка", 2)
     check(added == [" <Вы> опечатка", BOT + "Цепочка безошибочных ответов прервана!"],
           "a wrong line breaks the streak")
     check(g.stop() == 0, "\"!выход\" ends the second game")
     check(f"\noch={total}\n" in open(settings_path, encoding="utf-8").read(), "the new total is stored")
 finally:
-    stop_all(processes)
-    shutil.rmtree(work, ignore_errors=True)
+    desktop.close(show_logs=bool(failures) or sys.exc_info()[0] is not None)
 
 finish("e2e")

@@ -1,11 +1,13 @@
-"""The program installed for every user, in two layouts: a root-owned, read-only program
-folder holding the program and its dictionaries, and the package's layout (usr/games,
-usr/lib/lexiquester, usr/share/lexiquester/dic) made read-only. A player without
-privileges plays, quits and comes back: the settings, points and records are kept in the
-player's own XDG folders, the dictionary is the player's own copy, the sound plugin is
-found, and nothing is written beside the program.
+"""The program installed for every user, played by a player without privileges who cannot
+write into the program's folders. Three layouts, each owned by root and read-only: a program
+folder holding the program, its sound plugin and its dictionaries; the package's layout
+(usr/games, usr/lib/lexiquester, usr/share/lexiquester/dic); and the Debian package itself,
+unpacked, where it has been built. The player plays, quits and comes back: the settings,
+points and records are in the player's $XDG_CONFIG_HOME/lexiquester/Settings.ini, the
+dictionary is the player's own copy in $XDG_DATA_HOME/lexiquester/dic, the cues play, and
+nothing is written or deleted beside the program.
 
-Usage: shared_install.py PROGRAM DICTIONARY
+Usage: shared_install.py PROGRAM DICTIONARY [DEB]
 As root the player is the user "nobody" (setpriv); as another user, that user. The sound
 plugin lexiquester-sound.so is taken from beside PROGRAM."""
 
@@ -17,9 +19,10 @@ import subprocess
 import sys
 import tempfile
 
-from harness import check, finish, start_display, stop_all, wait_for
+from harness import check, failures, finish
 
 NOBODY = 65534
+BOT = " <Lexiquester> "
 
 
 def skip(reason):
@@ -27,97 +30,92 @@ def skip(reason):
     sys.exit(77)
 
 
-def player_part(program, home):
-    """Runs as the player, inside the player's own session bus."""
-    import pyatspi  # noqa: F401  (the bus is the player's)
-    from player import BOT, Game
+def player_part(folder):
+    """Runs as the player: a desktop of the player's own, the game from the installed folder."""
+    import pyatspi
 
-    env = dict(os.environ)
-    config = os.path.join(env["XDG_CONFIG_HOME"], "lexiquester")
-    settings = os.path.join(config, "Settings.ini")
-    own_dictionary = os.path.join(env["XDG_DATA_HOME"], "lexiquester", "dic", "dict")
-    opened = os.path.join(home, "opened.txt")
-    processes = []
+    from desk import Desktop, Game, find
+    from harness import wait_for
+
+    desktop = Desktop(sound=True)
+    env = desktop.env
     try:
-        # The player's own sound server, with a sink and no hardware.
-        have_pulse = shutil.which("pulseaudio") and shutil.which("pactl")
-        if have_pulse:
-            processes.append(subprocess.Popen(
-                ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                 "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=e2e",
-                 "--load=module-always-sink"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0)
+        settings = os.path.join(env["XDG_CONFIG_HOME"], "lexiquester", "Settings.ini")
+        own_dictionary = os.path.join(env["XDG_DATA_HOME"], "lexiquester", "dic", "dict")
+        # A stand-in for the desktop's opener, which the edit button calls.
+        tools = os.path.join(desktop.work, "bin")
+        opened = os.path.join(desktop.work, "opened.txt")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "xdg-open"), "w") as opener:
+            opener.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" > {opened}\n")
+        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+        env["PATH"] = tools + ":" + env.get("PATH", "/usr/bin:/bin")
 
         def sink_inputs():
             return subprocess.run(["pactl", "list", "short", "sink-inputs"], env=env, capture_output=True,
                                   text=True).stdout.strip()
 
-        # First start: the player's folders are made and the dictionary copied.
-        g = Game(program, env, home, processes)
-        check(g.dialog() is None, "no message box at the first start")
+        def scored(lines):
+            return bool(lines) and lines[-1].startswith(BOT + "Общие очки: ")
+
+        def answer(g):
+            start_at = len(g.lines())
+            g.say("!поехали")
+            word = g.wait_question(start_at) or ""
+            check(bool(word), f"a question is posted ({word!r})")
+            return word, g.say(word, until=scored)
+
+        # First start: the player's folders are made and the shipped dictionary copied.
+        g = Game(desktop, folder)
         check(os.path.isfile(own_dictionary), "the shipped dictionary is copied into $XDG_DATA_HOME/lexiquester/dic")
         check(os.access(own_dictionary, os.W_OK), "the player's copy is the player's to edit")
-        word, added = g.answer_one()
+        word, added = answer(g)
         check(any(line.startswith(BOT + "Установлен новый рекорд скорости") for line in added),
               "the first answer sets a record")
-        if have_pulse:
+        if desktop.have_pulse:
             check(wait_for(lambda: sink_inputs() != "", 5), "the cues play: the sound plugin is found")
-        points = len(word or "") + 1
-        check(bool(added) and added[-1].startswith(BOT + f"Общие очки: {points};"), "the answer gets points")
+        points = len(word) + 1
+        check(scored(added) and added[-1].startswith(BOT + f"Общие очки: {points};"), "the answer gets points")
 
         # The edit button opens the player's copy, not the shipped file.
-        g.press("Редактировать")
-        check(wait_for(lambda: os.path.isfile(opened) and open(opened).read().strip(), 5) ==
-              "file://" + own_dictionary, "the edit button opens the player's own copy")
+        edit = find(g.app, pyatspi.ROLE_PUSH_BUTTON, "Редактировать")
+        check(edit is not None, "the edit button is found")
+        if edit is not None:
+            edit.queryAction().doAction(0)
+            check(wait_for(lambda: os.path.isfile(opened) and open(opened).read().strip(), 5) ==
+                  "file://" + own_dictionary, "the edit button opens the player's own copy")
 
         # A failed save would hold the program in its "Unable to write" message box.
         check(g.stop() == 0, "\"!выход\" ends the program")
         stored = open(settings, encoding="utf-8").read() if os.path.isfile(settings) else ""
         check(f"\noch={points}\n" in stored, "the points total is in $XDG_CONFIG_HOME/lexiquester/Settings.ini")
-        record = re.search(rf"\n{len(word or '')}=(\d+)\n", stored)
+        record = re.search(rf"\n{len(word)}=(\d+)\n", stored)
         check(record is not None and int(record.group(1)) < 99999500, "the record is stored there")
 
-        # Second start: the records come back.
-        g = Game(program, env, home, processes)
+        # Second start: the records come back and the total grows.
+        g = Game(desktop, folder)
         top = g.say("!топ")
-        check(len(top) == 1 and top[0].startswith(BOT + f"Рекорд слова длиной {len(word or '')} букв - "),
+        check(len(top) == 1 and top[0].startswith(BOT + f"Рекорд слова длиной {len(word)} букв - "),
               f"the record is restored after a restart ({top!r})")
-        word2, added = g.answer_one()
-        total = points + len(word2 or "") + 1
-        check(bool(added) and added[-1].startswith(BOT + f"Общие очки: {total};"), f"the total grows to {total}")
+        word, added = answer(g)
+        total = points + len(word) + 1
+        check(scored(added) and added[-1].startswith(BOT + f"Общие очки: {total};"), f"the total grows to {total}")
         check(g.stop() == 0, "\"!выход\" ends the second game")
         check(f"\noch={total}\n" in open(settings, encoding="utf-8").read(), "the new total is stored")
     finally:
-        stop_all(processes)
+        desktop.close(show_logs=bool(failures))
     finish("shared install test (player)")
 
 
-def main(program, dictionary):
-    for tool in ("Xvfb", "xdotool", "setxkbmap", "dbus-run-session"):
-        if not shutil.which(tool):
-            skip(f"{tool} is missing (make deps installs it)")
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
-        skip("Debian's python3-pyatspi is missing (make deps installs it)")
-    as_root = os.geteuid() == 0
-    if as_root and not shutil.which("setpriv"):
-        skip("setpriv is missing")
-
-    for layout in ("program folder", "package"):
-        print(f"---- {layout}")
-        play_installed(layout, program, dictionary, as_root)
-    finish("shared install test")
-
-
-def play_installed(layout, program, dictionary, as_root):
-    work = tempfile.mkdtemp(prefix="lexiquester-shared-")
-    processes = []
+def lay_out(layout, work, program, dictionary, deb):
+    """The installed files, root's and read-only; returns the program's folder and the root of the tree."""
     plugin = os.path.join(os.path.dirname(os.path.abspath(program)), "lexiquester-sound.so")
-    try:
-        os.chmod(work, 0o755)
-        # Owned by root and read-only: the program, the sound plugin and the dictionary.
-        if layout == "package":
+    if layout == "Debian package":
+        subprocess.run(["dpkg-deb", "-x", deb, work], check=True)
+        root = os.path.join(work, "usr")
+        folder = os.path.join(root, "games")
+    else:
+        if layout == "package layout":
             root = os.path.join(work, "usr")
             folder = os.path.join(root, "games")
             plugins = os.path.join(root, "lib", "lexiquester")
@@ -127,67 +125,72 @@ def play_installed(layout, program, dictionary, as_root):
             shipped = os.path.join(folder, "dic")
         for made in (folder, plugins, shipped):
             os.makedirs(made, exist_ok=True)
-        installed = os.path.join(folder, "lexiquester")
-        shutil.copy2(program, installed)
+        shutil.copy2(program, os.path.join(folder, "lexiquester"))
         if os.path.isfile(plugin):
-            shutil.copy2(plugin, os.path.join(plugins, "lexiquester-sound.so"))
+            shutil.copy2(plugin, plugins)
         shutil.copy2(dictionary, os.path.join(shipped, "dict"))
-        # An installer leftover is never deleted outside a program folder of the player's.
-        open(os.path.join(folder, "Lexiquester_install.exe"), "w").close()
-        for base, dirs, files in os.walk(root):
-            for name in files:
-                os.chmod(os.path.join(base, name), 0o555 if name == "lexiquester" else 0o444)
-        for base, dirs, files in list(os.walk(root, topdown=False)):
-            os.chmod(base, 0o555)
-        before = sorted(os.path.join(base, name) for base, dirs, files in os.walk(root) for name in dirs + files)
+    # An installer leftover is deleted only in a program folder of the player's.
+    open(os.path.join(folder, "Lexiquester_install.exe"), "w").close()
+    for base, dirs, files in os.walk(root):
+        for name in files:
+            path = os.path.join(base, name)
+            if not os.path.islink(path):
+                os.chmod(path, 0o555 if os.access(path, os.X_OK) else 0o444)
+    for base, dirs, files in list(os.walk(root, topdown=False)):
+        os.chmod(base, 0o555)
+    return folder, root
 
-        # The player's home with its XDG folders, and a stand-in for the desktop's opener.
-        home = os.path.join(work, "home")
-        tools = os.path.join(home, "bin")
-        os.makedirs(tools)
-        with open(os.path.join(tools, "xdg-open"), "w") as opener:
-            opener.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" > {home}/opened.txt\n")
-        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
-        runtime = os.path.join(home, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        if as_root:
-            for base, dirs, files in os.walk(home):
-                for name in [base] + [os.path.join(base, f) for f in dirs + files]:
-                    os.chown(name, NOBODY, NOBODY)
-        os.chmod(home, 0o700)
 
-        env = {key: value for key, value in os.environ.items()
-               if not key.startswith(("XDG_", "DBUS_", "QT_", "PULSE_")) and key not in ("HOME", "PATH")}
-        env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                   PATH=tools + ":/usr/bin:/bin", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-                   NO_AT_BRIDGE="0", PYTHONDONTWRITEBYTECODE="1")
-        env["DISPLAY"] = start_display(processes)
-        subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env, check=True)
+def tree(root):
+    return sorted(os.path.join(base, name) for base, dirs, files in os.walk(root) for name in dirs + files)
 
-        here = os.path.dirname(os.path.abspath(__file__))
-        command = ["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(__file__), "--player",
-                   installed, home]
-        if as_root:
-            command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"] + command
-        player = subprocess.run(command, env=dict(env, PYTHONPATH=here), cwd=home, timeout=240)
-        check(player.returncode == 0, f"the player's part passes ({layout})")
 
-        after = sorted(os.path.join(base, name) for base, dirs, files in os.walk(root) for name in dirs + files)
-        check(after == before, f"nothing is written or deleted in the program's folders ({layout})")
-        check(stat.S_IMODE(os.stat(folder).st_mode) == 0o555, f"the program folder is still read-only ({layout})")
-    finally:
-        stop_all(processes)
-        for base, dirs, files in os.walk(work):
-            os.chmod(base, 0o755)
-        shutil.rmtree(work, ignore_errors=True)
+def main(program, dictionary, deb):
+    for tool in ("Xvfb", "xdotool", "setxkbmap", "dbus-daemon"):
+        if not shutil.which(tool):
+            skip(f"{tool} is missing (make deps installs it)")
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        skip("Debian's python3-pyatspi is missing (make deps installs it)")
+    as_root = os.geteuid() == 0
+    if as_root and not shutil.which("setpriv"):
+        skip("setpriv is missing")
+    layouts = ["program folder", "package layout"]
+    if deb and os.path.isfile(deb) and shutil.which("dpkg-deb"):
+        layouts.append("Debian package")
+    else:
+        print("note: no Debian package built (`make package`): its layout is played as made here")
+
+    here = os.path.dirname(os.path.abspath(__file__))
+    for layout in layouts:
+        print(f"---- {layout}")
+        work = tempfile.mkdtemp(prefix="lexiquester-shared-")
+        try:
+            os.chmod(work, 0o755)
+            folder, root = lay_out(layout, work, program, dictionary, deb)
+            before = tree(root)
+            command = ["/usr/bin/python3", os.path.abspath(__file__), "--player", folder]
+            if as_root:
+                command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--"] + command
+            env = {key: value for key, value in os.environ.items() if not key.startswith(("XDG_", "DBUS_"))}
+            env.update(PYTHONPATH=here, PYTHONDONTWRITEBYTECODE="1", HOME="/nonexistent")
+            player = subprocess.run(command, env=env, cwd="/", timeout=250)
+            check(player.returncode == 0, f"the player's part passes ({layout})")
+            check(tree(root) == before, f"nothing is written or deleted in the installed folders ({layout})")
+            check(stat.S_IMODE(os.stat(folder).st_mode) == 0o555, f"the program folder is still read-only ({layout})")
+        finally:
+            for base, dirs, files in os.walk(work):
+                os.chmod(base, 0o755)
+            shutil.rmtree(work, ignore_errors=True)
+    finish("shared install test")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "--player":
-        player_part(sys.argv[2], sys.argv[3])
-    elif len(sys.argv) == 3:
-        main(sys.argv[1], sys.argv[2])
+    if len(sys.argv) == 3 and sys.argv[1] == "--player":
+        player_part(sys.argv[2])
+    elif len(sys.argv) in (3, 4):
+        main(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) == 4 else None)
     else:
         print(__doc__)
         sys.exit(2)

@@ -4,6 +4,7 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/SettingsFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -38,7 +39,10 @@ QString expectedReadBack(QString value)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir dir;
+    // In memory where the system has it: every save syncs the file and its folder.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+            ? QStringLiteral("/dev/shm/lexiquester-fuzz-XXXXXX")
+            : QDir::tempPath() + QStringLiteral("/lexiquester-fuzz-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("Settings.ini"));
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 

@@ -23,16 +23,18 @@
 class GameFixture
 {
 public:
-    explicit GameFixture(const QByteArray& dictionary = QByteArray("кот*cat\nпёс\n*note\n"))
+    explicit GameFixture(const QByteArray& words = QByteArray("кот*cat\nпёс\n*note\n"))
     {
         QDir(dir.path()).mkpath(QStringLiteral("dic"));
-        writeFile(QStringLiteral("dic/dict"), dictionary);
+        writeFile(QStringLiteral("dic/dict"), words);
         QObject::connect(&chat, &ChatWriter::inputConsumed, [this] { input.clear(); });
         QObject::connect(&game, &GameController::inputConsumed, [this] { input.clear(); });
         QObject::connect(&game, &GameController::cueRequested, &sounds, &SoundCues::playSlot);
         QObject::connect(&game, &GameController::quitRequested, [this] { ++quitRequests; });
-        QObject::connect(&game.questionDelayTimer(), &GameTimer::expired, &game, &GameController::askQuestion);
-        QObject::connect(&game.answerTimeoutTimer(), &GameTimer::expired, &game, &GameController::askQuestion);
+        QObject::connect(
+            &game.questionDelayTimer(), &GameTimer::expired, &game, &GameController::askQuestion);
+        QObject::connect(
+            &game.answerTimeoutTimer(), &GameTimer::expired, &game, &GameController::askQuestion);
     }
 
     QString folder() const { return dir.path() + u'/'; }
@@ -83,6 +85,7 @@ public:
 
     ChatWriter chat { view, clock };
     DictionaryController dictionary { ProgramPlaces(folder()), dictionaryName, dialogs, chat };
-    GameController game { chat, { delayFrom, delayTo, timeout, capitals }, dictionary, clock, random, timers };
+    GameController game { chat, { delayFrom, delayTo, timeout, capitals }, dictionary, clock, random,
+        timers };
     SoundCues sounds { sound, dialogs };
 };

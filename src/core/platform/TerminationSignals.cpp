@@ -38,8 +38,14 @@ TerminationSignals::TerminationSignals(QObject* parent)
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int number : Watched)
+    for (int number : Watched) {
+        // A signal the program was started to ignore (nohup, a background job) stays ignored.
+        struct sigaction previous = {};
+        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(number, &action, nullptr);
+        m_handled.append(number);
+    }
 }
 
 TerminationSignals::~TerminationSignals()
@@ -49,7 +55,7 @@ TerminationSignals::~TerminationSignals()
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (int number : Watched)
+    for (int number : std::as_const(m_handled))
         ::sigaction(number, &action, nullptr);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);

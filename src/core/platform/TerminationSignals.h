@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 class QSocketNotifier;
@@ -25,4 +26,5 @@ private:
     void readPipe();
 
     QSocketNotifier* m_notifier = nullptr;
+    QList<int> m_handled;
 };

@@ -104,12 +104,13 @@ bool SettingsFile::write(const QString& path, const StoredSettings& settings)
     for (const Key& key : Keys) {
         const QString section = text(key.section);
         const QString name = text(key.name);
-        std::visit(Visitor {
-                       [&](int StoredSettings::*number) { ini.writeInteger(section, name, settings.*number); },
-                       [&](QString StoredSettings::*string) { ini.writeString(section, name, settings.*string); },
-                       [&](bool StoredSettings::*flag) { ini.writeBool(section, name, settings.*flag); },
-                       [&](SoundPath sound) { ini.writeString(section, name, settings.soundPaths.at(sound.slot)); },
-                   },
+        std::visit(
+            Visitor {
+                [&](int StoredSettings::*number) { ini.writeInteger(section, name, settings.*number); },
+                [&](QString StoredSettings::*string) { ini.writeString(section, name, settings.*string); },
+                [&](bool StoredSettings::*flag) { ini.writeBool(section, name, settings.*flag); },
+                [&](SoundPath sound) { ini.writeString(section, name, settings.soundPaths.at(sound.slot)); },
+            },
             key.value);
     }
     for (int length = 1; length <= RecordTable::Slots; ++length)

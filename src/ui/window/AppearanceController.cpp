@@ -1,13 +1,13 @@
 #include "ui/window/AppearanceController.h"
 
-#include "ui/window/ClickableLabel.h"
-#include "ui/window/SettingsPanel.h"
-#include "ui/window/WindowLayout.h"
 #include "core/chat/ChatWriter.h"
+#include "core/text/WholeNumber.h"
 #include "ui/chat/InputLine.h"
 #include "ui/chat/Transcript.h"
 #include "ui/platform/Colour.h"
-#include "core/text/WholeNumber.h"
+#include "ui/window/ClickableLabel.h"
+#include "ui/window/SettingsPanel.h"
+#include "ui/window/WindowLayout.h"
 
 #include <QComboBox>
 

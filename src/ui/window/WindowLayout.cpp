@@ -1,8 +1,8 @@
 #include "ui/window/WindowLayout.h"
 
-#include "ui/window/SettingsPanel.h"
 #include "ui/chat/InputLine.h"
 #include "ui/chat/Transcript.h"
+#include "ui/window/SettingsPanel.h"
 
 #include <QApplication>
 #include <QPushButton>

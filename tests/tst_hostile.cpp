@@ -1,0 +1,97 @@
+#include "WindowFixture.h"
+#include "WindowHelpers.h"
+#include "core/dictionary/DictionaryController.h"
+#include "core/game/GameController.h"
+#include "ui/chat/InputLine.h"
+#include "ui/sound/DecodedSound.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+} // namespace
+
+// Files a player may put where the game looks, each with what the game does with it:
+// it never hangs, never crashes, and says what it cannot use.
+class TestHostile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dictionariesOfEveryKind_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("line breaks only") << QByteArray("\n\r\n\r\n") << 3 << QStringList();
+        QTest::newRow("a binary file") << randomBytes(256 * 1024, 7) << -1 << QStringList();
+        QTest::newRow("one line of 10 MB") << QByteArray(10 * 1024 * 1024, 'w') << 1 << QStringList();
+        QTest::newRow("nothing") << QByteArray() << 0 << QStringList({ QStringLiteral("Словарь пустой") });
+    }
+
+    void dictionariesOfEveryKind()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, entries);
+        QFETCH(QStringList, messages);
+        WindowFixture fixture(content);
+        MainWindow& window = fixture.start();
+        QCOMPARE(fixture.dialogs.messages, messages);
+        if (entries >= 0)
+            QCOMPARE(window.dictionary().dictionarySize(), entries);
+        // The game runs on it: a question is asked, answered wrongly, and timed out.
+        submit(&window.inputLine(), QStringLiteral("!поехали"));
+        fixture.questionDelay().fire();
+        submit(&window.inputLine(), QStringLiteral("мимо"));
+        fixture.answerTimeout().fire();
+        QVERIFY(window.game().session().started);
+        QCOMPARE(fixture.dialogs.messages, messages);
+    }
+
+    void soundPathsThatNameNoSoundFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a device") << "device";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a missing file") << "missing";
+        QTest::newRow("random bytes") << "binary";
+    }
+
+    void soundPathsThatNameNoSoundFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("sound.wav"));
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == u"device")
+            path = QStringLiteral("/dev/zero");
+        else if (kind == u"folder")
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sound.wav")));
+        else if (kind == u"binary") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(randomBytes(64 * 1024, 11));
+        }
+        // A FIFO without a writer would block an open for ever, a device never ends:
+        // neither is opened to wait, and neither is a sound.
+        QVERIFY(!DecodedSound::decode(path));
+    }
+};
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
