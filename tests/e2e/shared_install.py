@@ -102,6 +102,22 @@ def player_part(folder):
         check(scored(added) and added[-1].startswith(BOT + f"Общие очки: {total};"), f"the total grows to {total}")
         check(g.stop() == 0, "\"!выход\" ends the second game")
         check(f"\noch={total}\n" in open(settings, encoding="utf-8").read(), "the new total is stored")
+
+        # The player's own settings folder made read-only: the save fails, says where, and the
+        # old file stays.
+        before = open(settings, encoding="utf-8").read()
+        os.chmod(os.path.dirname(settings), 0o555)
+        g = Game(desktop, folder)
+        g.type("!выход")
+        box = wait_for(lambda: find(g.app, pyatspi.ROLE_LABEL, lambda name: name.startswith("Unable to write")), 20)
+        check(box is not None and box.name == "Unable to write to " + settings,
+              f"a read-only settings folder: the message names the file ({box and box.name!r})")
+        button = find(box.parent, pyatspi.ROLE_PUSH_BUTTON) if box is not None else None
+        if button is not None:
+            button.queryAction().doAction(0)
+        check(g.process.wait(20) == 0, "answered, the program ends")
+        check(open(settings, encoding="utf-8").read() == before, "the old settings are as they were")
+        os.chmod(os.path.dirname(settings), 0o755)
     finally:
         desktop.close(show_logs=bool(failures))
     finish("shared install test (player)")
