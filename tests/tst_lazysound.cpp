@@ -110,13 +110,17 @@ private Q_SLOTS:
         QVERIFY(mapped("libsndfile"));
     }
 
-    // The places the program looks in: beside itself, and the package's lib folder.
+    // The places the program looks in: beside itself, then the system's library folders.
     void thePluginIsLookedForBesideTheProgramAndInTheLibFolder()
     {
         const QString folder = QCoreApplication::applicationDirPath();
-        QCOMPARE(LazySoundPlayer::installedPluginFiles(),
-            (QStringList { folder + QStringLiteral("/lexiquester-sound.so"),
-                QDir::cleanPath(folder + QStringLiteral("/../lib/lexiquester/lexiquester-sound.so")) }));
+        const QString library = QDir::cleanPath(folder + QStringLiteral("/../lib"));
+        QStringList expected { folder + QStringLiteral("/lexiquester-sound.so") };
+        if (!QStringLiteral(LIBRARY_ARCHITECTURE).isEmpty())
+            expected.append(
+                library + QStringLiteral("/" LIBRARY_ARCHITECTURE "/lexiquester/lexiquester-sound.so"));
+        expected.append(library + QStringLiteral("/lexiquester/lexiquester-sound.so"));
+        QCOMPARE(LazySoundPlayer::installedPluginFiles(), expected);
     }
 };
 

@@ -9,7 +9,6 @@ import re
 import shutil
 import subprocess
 import sys
-import threading
 import wave
 
 for tool in ("Xvfb", "xdotool", "setxkbmap", "dbus-daemon"):
@@ -24,6 +23,7 @@ except ImportError:
 
 from desk import Desktop, Game, find  # noqa: E402
 from harness import check, failures, finish, show_log, wait_for  # noqa: E402
+from sounds import StreamWatch, streams  # noqa: E402
 from windows import application, click, focus, other_window, shown_texts  # noqa: E402
 
 PROGRAM, DICTIONARY = sys.argv[1], sys.argv[2]
@@ -66,10 +66,6 @@ try:
         tone.writeframes(b"\0\0" * 800)
     # What the file dialog lists as files and folders: the player's, not Qt's words.
     shown_names = set(os.listdir(desktop.work)) | {os.path.basename(env["HOME"]), "game", "dic"}
-
-    def sink_inputs():
-        return subprocess.run(["pactl", "list", "short", "sink-inputs"], env=env, capture_output=True,
-                              text=True).stdout.strip()
 
     def check_dialog(dialog, what, title=None):
         texts = shown_texts(dialog)
@@ -154,23 +150,16 @@ try:
     # A new record with no sound chosen for it plays the sound theme's alert.
     if desktop.have_pulse:
         focus(g.input)
-        check(wait_for(lambda: sink_inputs() == "", 5), "nothing plays before the answer")
-        # The sound server's events, read as they come: the alert is short, and a look at the
-        # streams after the answer could come when it has already ended.
-        events = []
-        watcher = desktop.start(["pactl", "subscribe"], stdout=subprocess.PIPE, text=True)
-        threading.Thread(target=lambda: events.extend(watcher.stdout), daemon=True).start()
-        wait_for(lambda: subprocess.run(["pactl", "list", "short", "clients"], env=env, capture_output=True,
-                                        text=True).stdout.count("pactl") >= 2, 5)
+        check(wait_for(lambda: not streams(desktop), 5), "nothing plays before the answer")
+        watch = StreamWatch(desktop)
         start_at = len(g.lines())
         g.say("!поехали")
         word = g.wait_question(start_at)
         check(bool(word), f"a question is posted ({word!r})")
         added = g.say(word or "", until=lambda lines: bool(lines) and lines[-1].startswith(BOT + "Общие очки"))
         check(any(line.startswith(BOT + "Установлен новый рекорд скорости") for line in added), "a new record")
-        check(wait_for(lambda: any("'new' on sink-input" in event for event in events), 10),
-              "the record plays the alert on the sound server")
-        check(wait_for(lambda: sink_inputs() == "", 10), "the alert ends by itself")
+        check(watch.started(), "the record plays the alert on the sound server")
+        check(wait_for(lambda: not streams(desktop), 10), "the alert ends by itself")
     focus(g.input)
     check(g.stop() == 0, "\"!выход\" ends the game")
     settings = open(os.path.join(game, "Settings.ini"), encoding="utf-8").read()

@@ -1,7 +1,7 @@
 """The program installed for every user, played by a player without privileges who cannot
 write into the program's folders. Three layouts, each owned by root and read-only: a program
 folder holding the program, its sound plugin and its dictionaries; the package's layout
-(usr/games, usr/lib/lexiquester, usr/share/lexiquester/dic); and the Debian package itself,
+(usr/games, usr/lib/<multiarch>/lexiquester, usr/share/lexiquester/dic); and the Debian package itself,
 unpacked, where it has been built. The player plays, quits and comes back: the settings,
 points and records are in the player's $XDG_CONFIG_HOME/lexiquester/Settings.ini, the
 dictionary is the player's own copy in $XDG_DATA_HOME/lexiquester/dic, the cues play, and
@@ -36,6 +36,7 @@ def player_part(folder):
 
     from desk import Desktop, Game, find
     from harness import wait_for
+    from sounds import StreamWatch
 
     desktop = Desktop(sound=True)
     env = desktop.env
@@ -51,10 +52,6 @@ def player_part(folder):
         os.chmod(os.path.join(tools, "xdg-open"), 0o755)
         env["PATH"] = tools + ":" + env.get("PATH", "/usr/bin:/bin")
 
-        def sink_inputs():
-            return subprocess.run(["pactl", "list", "short", "sink-inputs"], env=env, capture_output=True,
-                                  text=True).stdout.strip()
-
         def scored(lines):
             return bool(lines) and lines[-1].startswith(BOT + "Общие очки: ")
 
@@ -67,13 +64,14 @@ def player_part(folder):
 
         # First start: the player's folders are made and the shipped dictionary copied.
         g = Game(desktop, folder)
+        watch = StreamWatch(desktop) if desktop.have_pulse else None
         check(os.path.isfile(own_dictionary), "the shipped dictionary is copied into $XDG_DATA_HOME/lexiquester/dic")
         check(os.access(own_dictionary, os.W_OK), "the player's copy is the player's to edit")
         word, added = answer(g)
         check(any(line.startswith(BOT + "Установлен новый рекорд скорости") for line in added),
               "the first answer sets a record")
-        if desktop.have_pulse:
-            check(wait_for(lambda: sink_inputs() != "", 5), "the cues play: the sound plugin is found")
+        if watch is not None:
+            check(watch.started(), "the cues play: the sound plugin is found")
         points = len(word) + 1
         check(scored(added) and added[-1].startswith(BOT + f"Общие очки: {points};"), "the answer gets points")
 
@@ -134,7 +132,8 @@ def lay_out(layout, work, program, dictionary, deb):
         if layout == "package layout":
             root = os.path.join(work, "usr")
             folder = os.path.join(root, "games")
-            plugins = os.path.join(root, "lib", "lexiquester")
+            # The sound plugin in the system's library folder for this architecture.
+            plugins = os.path.join(root, "lib", os.environ.get("LEXIQUESTER_MULTIARCH", ""), "lexiquester")
             shipped = os.path.join(root, "share", "lexiquester", "dic")
         else:
             root = folder = plugins = os.path.join(work, "games")

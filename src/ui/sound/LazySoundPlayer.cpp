@@ -16,7 +16,13 @@ QStringList LazySoundPlayer::installedPluginFiles()
 {
     const QString folder = QCoreApplication::applicationDirPath();
     const QString name = QStringLiteral("lexiquester-sound.so");
-    return { folder + u'/' + name, QDir::cleanPath(folder + QStringLiteral("/../lib/lexiquester/") + name) };
+    QStringList files { folder + u'/' + name };
+    const QString architecture = QStringLiteral(LEXIQUESTER_LIBRARY_ARCHITECTURE);
+    if (!architecture.isEmpty())
+        files.append(QDir::cleanPath(
+            folder + QStringLiteral("/../lib/") + architecture + QStringLiteral("/lexiquester/") + name));
+    files.append(QDir::cleanPath(folder + QStringLiteral("/../lib/lexiquester/") + name));
+    return files;
 }
 
 SoundPlayer* LazySoundPlayer::player()
