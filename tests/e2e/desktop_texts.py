@@ -112,7 +112,8 @@ try:
     check(("16", "16") in sizes and ("64", "64") in sizes, f"the window has the program's icon ({sizes!r})")
 
     # The colour dialog, from a colour label.
-    label = find(g.app, pyatspi.ROLE_LABEL, "Цвет текста в поле ввода")
+    label = find(g.app, pyatspi.ROLE_PUSH_BUTTON, "Цвет текста в поле ввода") or \
+        find(g.app, pyatspi.ROLE_LABEL, "Цвет текста в поле ввода")
     check(label is not None, "the colour label is found")
     if label is not None:
         click(desktop, label)

@@ -13,7 +13,8 @@ KeyHook::KeyHook(QWidget* widget)
 KeyHook* KeyHook::install(QWidget* widget)
 {
     auto* hook = new KeyHook(widget);
-    widget->installEventFilter(hook);
+    // Watching the whole application sees the release also where the focus went.
+    QCoreApplication::instance()->installEventFilter(hook);
     return hook;
 }
 
@@ -45,18 +46,44 @@ static int keyForCharacter(QChar c)
     return Qt::Key_unknown;
 }
 
+quint32 KeyHook::keyIdentity(const QKeyEvent* event)
+{
+    // The scan code is the key itself; without one (synthetic events) the key code serves.
+    return event->nativeScanCode() != 0 ? event->nativeScanCode() | 0x80000000u : quint32(event->key());
+}
+
+bool KeyHook::releaseOfPressedKey(QObject* watched, const QKeyEvent* event)
+{
+    if (event->isAutoRepeat() || m_pressed.isEmpty())
+        return false;
+    // A release counts where the window is the widget's: the focus may have moved within it.
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    auto* widget = qobject_cast<QWidget*>(parent());
+    if (!receiver || !widget || receiver->window() != widget->window())
+        return false;
+    return m_pressed.removeOne(keyIdentity(event));
+}
+
 bool KeyHook::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_replaying)
         return false;
     if (event->type() == QEvent::KeyRelease) {
-        Q_EMIT keyUp();
+        if (releaseOfPressedKey(watched, static_cast<QKeyEvent*>(event)))
+            Q_EMIT keyUp();
         return false;
     }
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress || watched != parent())
         return false;
 
     auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab) {
+        // Tab moves on to the next control: its release, and that of a Shift held with it,
+        // belong to where the player went.
+        m_pressed.clear();
+    } else if (!keyEvent->isAutoRepeat() && !m_pressed.contains(keyIdentity(keyEvent))) {
+        m_pressed.append(keyIdentity(keyEvent));
+    }
     QPointer<QObject> alive(watched);
     Q_EMIT keyDown();
     if (!alive)

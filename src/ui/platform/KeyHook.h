@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QObject>
 
+#include <QList>
+
 #include <functional>
 #include <optional>
 
@@ -11,7 +13,8 @@ class QWidget;
 
 // Gives a widget the key events the game's rules are written for: a key-down signal
 // before any key acts, a character filter that may replace or discard the typed
-// character, and a key-up signal.
+// character, and a key-up signal. The key-up belongs to the widget the key was pressed
+// in: when the press moved the focus elsewhere in the window, the release is still its.
 class KeyHook : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,12 @@ protected:
 private:
     explicit KeyHook(QWidget* widget);
 
+    // A key as its press and its release both name it, whatever the modifiers did between.
+    static quint32 keyIdentity(const QKeyEvent* event);
+    bool releaseOfPressedKey(QObject* watched, const QKeyEvent* event);
+
     CharacterFilter m_character;
     bool m_replaying = false;
+    // Keys pressed in the widget and not yet released.
+    QList<quint32> m_pressed;
 };

@@ -2,7 +2,8 @@
 
 #include <QLabel>
 
-// A label that is its own colour sample and reacts to a click.
+// A label that is its own colour sample and acts as a button: a click, or Space or
+// Enter while it holds the focus, emits clicked().
 class ClickableLabel : public QLabel
 {
     Q_OBJECT
@@ -14,6 +15,8 @@ public:
     QColor backColour() const { return palette().color(QPalette::Window); }
     void setTextColour(const QColor& colour);
     void setBackColour(const QColor& colour);
+    // As a click does; assistive technology presses it this way.
+    void click();
 
 Q_SIGNALS:
     void clicked();
@@ -21,4 +24,5 @@ Q_SIGNALS:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };

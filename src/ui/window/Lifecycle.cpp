@@ -38,22 +38,42 @@ void Lifecycle::applyOuterSize()
 {
     WindowLayout& layout = m_parts.layout;
     layout.applyMinimumSize();
-    const QSize extra = layout.frameExtra();
-    m_parts.window.resize(std::max(m_outerSize.width(), int(WindowLayout::MinimumWidth)) - extra.width(),
-        std::max(m_outerSize.height(), int(WindowLayout::MinimumHeight)) - extra.height());
+    layout.resizeOuter(layout.fitOuterSize(m_outerSize));
+    layout.applyMinimumSize();
     layout.followWindowSize();
 }
 
 void Lifecycle::firstShown()
 {
+    m_shown = true;
+    followFrame();
+    if (!m_centred)
+        m_parts.layout.centreOnScreen();
+}
+
+void Lifecycle::followFrame()
+{
+    if (!m_shown)
+        return;
     WindowLayout& layout = m_parts.layout;
-    // The desktop's frame is known only now: the outer size and the layout rules
-    // are applied again for it.
-    if (!layout.frameExtra().isNull()) {
-        applyOuterSize();
-        layout.applyPanelState();
+    const QWidget& window = m_parts.window;
+    const QMargins margins = layout.frameMargins();
+    if (margins != m_margins) {
+        // The minimum is an outer size under any frame, the maximised one included.
+        m_margins = margins;
+        layout.applyMinimumSize();
+        // The window manager has just framed the window: the stored size becomes its outer
+        // size, centred, and the widths follow the outer width.
+        const bool normal = !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+        if (!m_centred && normal && !margins.isNull()) {
+            m_centred = true;
+            applyOuterSize();
+            layout.applyPanelState();
+            layout.centreOnScreen();
+        }
     }
-    layout.centreOnScreen();
+    if (window.isVisible() && !window.isMinimized())
+        m_lastOuter = layout.outerRect();
 }
 
 void Lifecycle::startUp()
@@ -128,12 +148,11 @@ StoredSettings Lifecycle::collectSettings() const
     const SettingsPanel& panel = m_parts.panel;
     const QWidget& window = m_parts.window;
     StoredSettings stored;
-    // The outer rectangle; a minimised window keeps the one it had before.
-    QRect outer = window.frameGeometry();
-    if (window.isMinimized()) {
-        const QSize extra = m_parts.layout.frameExtra();
-        outer = window.normalGeometry().adjusted(0, 0, extra.width(), extra.height());
-    }
+    // The outer rectangle with the frame in force now; a minimised window keeps the one
+    // it had before.
+    QRect outer = m_parts.layout.outerRect();
+    if (window.isMinimized() && m_lastOuter.isValid())
+        outer = m_lastOuter;
     stored.left = outer.x();
     stored.top = outer.y();
     stored.height = outer.height();

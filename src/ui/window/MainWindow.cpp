@@ -86,6 +86,12 @@ MainWindow::~MainWindow()
 {
     // A window destroyed without being closed still saves; shutdown runs once.
     FormDestroy();
+    // The boxes' last focus-out as the controls go must reach no handler: the classes
+    // behind the handlers are gone by then.
+    for (QComboBox* box : m_panel->findChildren<QComboBox*>()) {
+        disconnect(box, nullptr, this, nullptr);
+        disconnect(box->lineEdit(), nullptr, this, nullptr);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -138,6 +144,10 @@ void MainWindow::buildControls()
     m_toggle->setAccessibleName(QStringLiteral("Скрыть панель настроек"));
     m_panel = new SettingsPanel(this);
     m_panel->setGeometry(648, 8, 200, 401);
+    // Tab goes from the chat to the toggle, then down the panel, group by group.
+    QWidget* previous = m_inputLine;
+    for (QWidget* next : QList<QWidget*> { m_transcript, m_toggle } + m_panel->tabOrder())
+        QWidget::setTabOrder(std::exchange(previous, next), next);
     m_inputLine->setFocus();
 }
 
@@ -146,6 +156,9 @@ void MainWindow::connectHandlers()
     SettingsPanel& p = *m_panel;
     connect(m_inputLine, &InputLine::submitted, this, &MainWindow::SubmitLine);
     connect(m_toggle, &QPushButton::clicked, this, &MainWindow::arrowsClick);
+    connect(
+        m_layout, &WindowLayout::frameMayHaveChanged, this, [this] { m_lifecycle->followFrame(); },
+        Qt::QueuedConnection);
     connect(p.scrollBarsOption, &QCheckBox::toggled, this, &MainWindow::ScrollBarsOptionClick);
     connect(p.capitalsOption, &QCheckBox::toggled, this, &MainWindow::bigquestClick);
     connect(p.inputTextColourLabel, &ClickableLabel::clicked, this, &MainWindow::InputTextColourLabelClick);
@@ -218,6 +231,20 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+    m_lifecycle->followFrame();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    m_lifecycle->followFrame();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_lifecycle->followFrame();
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 
@@ -52,6 +53,12 @@ QComboBox* makeBox(const QStringList& items, const QRect& geometry, const QStrin
 {
     auto* box = place(new QComboBox(parent), geometry);
     box->setEditable(true);
+    // The focus comes by Tab or a click, never by a wheel turn over the box: the wheel goes
+    // to the control that holds the focus.
+    box->setFocusPolicy(Qt::StrongFocus);
+    // Leaving the box is no change by the player: the box would otherwise pick the item
+    // its text names as the focus goes, and report that as the player's choice.
+    QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->addItems(items);
     box->setAccessibleName(name);
@@ -72,7 +79,6 @@ ClickableLabel* makeColourLabel(const QString& text, const QRect& geometry, QWid
 {
     auto* label = place(new ClickableLabel(text, parent), geometry);
     label->setAccessibleName(text);
-    label->setFocusPolicy(Qt::TabFocus);
     return label;
 }
 
@@ -88,6 +94,9 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(false);
     setAccessibleName(QStringLiteral("Панель настроек"));
+    // Only the controls inside take the focus: a click on a caption, a frame or the empty
+    // part of the panel leaves it where it was.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* content = new QWidget;
     content->setFixedSize(185, ContentHeight);
@@ -97,6 +106,32 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     buildSounds(content);
     setWidget(content);
     viewport()->setAutoFillBackground(false);
+    viewport()->setFocusPolicy(Qt::NoFocus);
+    verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    m_focusWatch = connect(
+        qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showFocused(now); });
+}
+
+SettingsPanel::~SettingsPanel()
+{
+    // The controls going away move the focus: by then there is no panel to scroll.
+    disconnect(m_focusWatch);
+}
+
+void SettingsPanel::showFocused(QWidget* now)
+{
+    if (now && widget() && widget()->isAncestorOf(now))
+        ensureWidgetVisible(now, 0, 4);
+}
+
+QList<QWidget*> SettingsPanel::tabOrder() const
+{
+    QList<QWidget*> order { sizeBox, inputTextColourLabel, inputBackColourLabel, outputBackColourLabel,
+        botColourLabel, playerColourLabel, fontBox, delayFromField, delayToField, capitalsOption,
+        scrollBarsOption, timeoutField, dictionaryBox, editButton };
+    for (const SoundRow& row : soundRows)
+        order << row.choose << row.clear << row.play;
+    return order;
 }
 
 void SettingsPanel::buildAppearance(QWidget* content)

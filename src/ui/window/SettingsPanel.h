@@ -21,11 +21,14 @@ public:
     static constexpr int ContentHeight = 658;
 
     explicit SettingsPanel(QWidget* parent = nullptr);
+    ~SettingsPanel() override;
 
     // The dictionary box lists the names; it keeps the name it showed, with no item selected.
     void listDictionaries(const QStringList& names);
     // A sound slot's box shows its text, with the full path as tooltip.
     void showSound(int number, const QString& text, const QString& path);
+    // The controls the keyboard reaches, top to bottom, group by group.
+    QList<QWidget*> tabOrder() const;
 
     struct SoundRow
     {
@@ -57,7 +60,11 @@ public:
     std::array<SoundRow, 3> soundRows;
 
 private:
+    // A control that takes the focus is scrolled into view.
+    void showFocused(QWidget* now);
     void buildAppearance(QWidget* content);
     void buildSettings(QWidget* content);
     void buildSounds(QWidget* content);
+
+    QMetaObject::Connection m_focusWatch;
 };

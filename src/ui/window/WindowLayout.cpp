@@ -9,6 +9,13 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
 WindowLayout::WindowLayout(
     QWidget& window, Transcript& transcript, InputLine& inputLine, QPushButton& toggle, SettingsPanel& panel)
@@ -23,12 +30,70 @@ WindowLayout::WindowLayout(
     qApp->installEventFilter(this);
 }
 
-QSize WindowLayout::frameExtra() const
+namespace {
+
+const QScreen* screenOf(const QWidget& window)
 {
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+
+// The frame as an X window manager announces it now (_NET_FRAME_EXTENTS: left, right, top,
+// bottom). The toolkit reads it again only after the window has been moved or resized, and a
+// window manager may change the frame after that, as openbox does on maximising.
+std::optional<QMargins> announcedFrame(const QWidget& window)
+{
+    if (QGuiApplication::platformName() != u"xcb" || !window.windowHandle())
+        return std::nullopt;
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    static const xcb_atom_t extents = [connection] {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    if (extents == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+        &std::free);
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32
+        || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    const auto* value = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
+}
+
+} // namespace
+
+QMargins WindowLayout::frameMargins() const
+{
+    if (const QWindow* handle = m_window.windowHandle(); handle && m_window.isVisible()) {
+        const QMargins margins = announcedFrame(m_window).value_or(handle->frameMargins());
+        return { std::max(0, margins.left()), std::max(0, margins.top()), std::max(0, margins.right()),
+            std::max(0, margins.bottom()) };
+    }
     // Without a window manager there is no frame and both rectangles agree.
     const QRect frame = m_window.frameGeometry();
     const QRect client = m_window.geometry();
-    return { std::max(0, frame.width() - client.width()), std::max(0, frame.height() - client.height()) };
+    return { std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
+        std::max(0, frame.right() - client.right()), std::max(0, frame.bottom() - client.bottom()) };
+}
+
+QSize WindowLayout::frameExtra() const
+{
+    const QMargins margins = frameMargins();
+    return { margins.left() + margins.right(), margins.top() + margins.bottom() };
+}
+
+QRect WindowLayout::outerRect() const
+{
+    return m_window.geometry().marginsAdded(frameMargins());
 }
 
 int WindowLayout::windowWidth() const
@@ -36,23 +101,42 @@ int WindowLayout::windowWidth() const
     return m_window.width() + frameExtra().width();
 }
 
+QSize WindowLayout::fitOuterSize(QSize outer) const
+{
+    QSize fitted(std::max(outer.width(), int(MinimumWidth)), std::max(outer.height(), int(MinimumHeight)));
+    if (const QScreen* screen = screenOf(m_window)) {
+        const QSize available = screen->availableGeometry().size();
+        fitted = fitted.boundedTo(available).expandedTo(QSize(MinimumWidth, MinimumHeight));
+    }
+    return fitted;
+}
+
 void WindowLayout::applyMinimumSize()
 {
-    const QSize extra = frameExtra();
-    m_window.setMinimumSize(MinimumWidth - extra.width(), MinimumHeight - extra.height());
+    const QSize wanted = QSize(MinimumWidth, MinimumHeight) - frameExtra();
+    // Never above the size the window has now: the toolkit would resize the window up to a
+    // larger minimum, and a window manager that is maximising it would take that as an order.
+    m_window.setMinimumSize(wanted.boundedTo(m_window.size()));
+}
+
+void WindowLayout::resizeOuter(QSize outer)
+{
+    m_window.resize(outer - frameExtra());
 }
 
 void WindowLayout::centreOnScreen()
 {
-    const QScreen* screen = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = screenOf(m_window);
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    const QSize extra = frameExtra();
-    const int outerWidth = m_window.width() + extra.width();
-    const int outerHeight = m_window.height() + extra.height();
-    m_window.move(area.left() + std::max(0, (area.width() - outerWidth) / 2),
-        area.top() + std::max(0, (area.height() - outerHeight) / 2));
+    const QMargins margins = frameMargins();
+    const QSize outer = m_window.size().grownBy(margins);
+    // The client area is placed inside the frame's place: a frame position would leave it to
+    // the window manager to tell the two apart, and some take it for the client's.
+    const QPoint frame(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+        area.top() + std::max(0, (area.height() - outer.height()) / 2));
+    m_window.setGeometry(QRect(frame + QPoint(margins.left(), margins.top()), m_window.size()));
 }
 
 void WindowLayout::followWindowSize()
@@ -163,7 +247,11 @@ void WindowLayout::followEnd()
 
 bool WindowLayout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Wheel)
+    if (event->type() == QEvent::Expose && watched == m_window.windowHandle()) {
+        Q_EMIT frameMayHaveChanged();
+        return false;
+    }
+    if (event->type() != QEvent::Wheel || m_redirecting)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != &m_window)
@@ -174,12 +262,16 @@ bool WindowLayout::eventFilter(QObject* watched, QEvent* event)
         return false; // a sideways tilt is no wheel turn
     // The wheel goes to the control that holds the focus, as the game expects:
     // the transcript scrolls itself, every other control passes the turn to the window.
+    // Either way the turn moves one thing and goes no further.
     if (m_window.focusWidget() == &m_transcript) {
-        if (watched == m_transcript.viewport())
+        if (widget == &m_transcript || m_transcript.isAncestorOf(widget))
             return false;
+        m_redirecting = true;
         QApplication::sendEvent(m_transcript.viewport(), event);
-        return true;
+        m_redirecting = false;
+    } else {
+        scrollByWheel(turn);
     }
-    scrollByWheel(turn);
+    event->accept();
     return true;
 }
