@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -90,6 +91,38 @@ private Q_SLOTS:
         // A FIFO without a writer would block an open for ever, a device never ends:
         // neither is opened to wait, and neither is a sound.
         QVERIFY(!DecodedSound::decode(path));
+    }
+
+    void aStoredSizeBeyondTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("position");
+        QTest::newRow("100000 × 100000") << QByteArray("[Position]\nH=100000\nW=100000\n");
+        QTest::newRow("5000 × 5000") << QByteArray("[Position]\nH=5000\nW=5000\n");
+        QTest::newRow("beyond a whole number") << QByteArray("[Position]\nH=2147483647\nW=2147483647\n");
+    }
+
+    void aStoredSizeBeyondTheScreen()
+    {
+        QFETCH(QByteArray, position);
+        WindowFixture fixture;
+        fixture.writeFile(QStringLiteral("Settings.ini"), position);
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The window fits the screen it opens on, the input line and the panel in view.
+        const QRect available = window.screen()->availableGeometry();
+        QVERIFY2(available.contains(window.frameGeometry()),
+            qPrintable(QStringLiteral("%1 × %2 on %3 × %4")
+                           .arg(window.frameGeometry().width())
+                           .arg(window.frameGeometry().height())
+                           .arg(available.width())
+                           .arg(available.height())));
+        const QRect frame = window.frameGeometry();
+        fixture.stop();
+        // What is saved is what the window had.
+        const QByteArray saved = fixture.readFile(QStringLiteral("Settings.ini"));
+        QVERIFY(saved.contains(QByteArray("\nW=" + QByteArray::number(frame.width()) + "\n")));
+        QVERIFY(saved.contains(QByteArray("\nH=" + QByteArray::number(frame.height()) + "\n")));
     }
 };
 
