@@ -1,6 +1,7 @@
 #include "core/dictionary/DictionaryFile.h"
 
 #include "core/platform/Failure.h"
+#include "core/platform/RegularFile.h"
 #include "core/text/FileText.h"
 #include "core/text/LineSplitter.h"
 
@@ -9,12 +10,6 @@
 
 #include <algorithm>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 [[noreturn]] void cannotOpen(const QString& path, const QString& reason)
@@ -22,23 +17,7 @@ namespace {
     throw Failure(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
-QString kindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("It is a named pipe (FIFO), not a regular file.");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("It is a device, not a regular file.");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("It is a socket, not a regular file.");
-    return QStringLiteral("It is not a regular file.");
-}
-
-constexpr quint64 MaximumSize = quint64(2) << 30;
-
-bool isRefused(mode_t mode)
-{
-    return !S_ISREG(mode) && !S_ISDIR(mode);
-}
+constexpr qint64 MaximumSize = qint64(2) << 30;
 
 } // namespace
 
@@ -85,35 +64,9 @@ DictionaryText DictionaryFile::decode(const QByteArray& bytes)
 
 QByteArray DictionaryFile::readBytes(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info
-    {
-    };
-    if (::stat(native.constData(), &info) == 0 && isRefused(info.st_mode))
-        cannotOpen(path, kindOf(info.st_mode));
-    // Opened without blocking, so that a file replaced by a FIFO meanwhile cannot hang
-    // the program either; what it is, is checked again on the open file.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        cannotOpen(path, QString::fromLocal8Bit(std::strerror(errno))); // the system's own reason
-    QFile file;
-    if (::fstat(fd, &info) != 0 || isRefused(info.st_mode)) {
-        ::close(fd);
-        cannotOpen(path, kindOf(info.st_mode));
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        QFile folder(path);
-        folder.open(QIODevice::ReadOnly);
-        cannotOpen(path, folder.errorString());
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        cannotOpen(path, file.errorString());
-    }
-    // Only what the file held when it was opened: one that another program keeps
-    // appending to is not followed without end.
-    if (quint64(info.st_size) > MaximumSize)
-        cannotOpen(path, QStringLiteral("It is larger than a dictionary can be (2 GiB)."));
-    return file.read(qint64(info.st_size));
+    QString reason;
+    std::optional<QByteArray> bytes = RegularFile::read(path, MaximumSize, &reason);
+    if (!bytes)
+        cannotOpen(path, reason);
+    return std::move(*bytes);
 }
