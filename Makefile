@@ -92,3 +92,8 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXIQUESTER_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_settings fuzz_dictionary fuzz_worddelete fuzz_submitline
 	scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# Wall-clock figures with their budgets (not part of `make test`); fails when one is missed.
+.PHONY: bench
+bench: build
+	$(BUILD_DIR)/bench/lexiquester_bench

@@ -3,11 +3,13 @@
 #include "core/dictionary/DictionaryController.h"
 #include "core/game/GameController.h"
 #include "ui/chat/InputLine.h"
+#include "ui/chat/Transcript.h"
 #include "ui/sound/DecodedSound.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTest>
@@ -60,6 +62,50 @@ private Q_SLOTS:
         fixture.answerTimeout().fire();
         QVERIFY(window.game().session().started);
         QCOMPARE(fixture.dialogs.messages, messages);
+    }
+
+    void dictionariesThatAreNoFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a FIFO") << "fifo"
+                                << "It is a named pipe (FIFO), not a regular file.";
+        QTest::newRow("a device") << "device"
+                                  << "It is a device, not a regular file.";
+    }
+
+    void dictionariesThatAreNoFiles()
+    {
+        // Named at start-up, a dictionary that would block the open, or never end, is refused
+        // at once: the window opens with the failure shown and without the welcome lines.
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        WindowFixture fixture;
+        const QString path = fixture.filePath(QStringLiteral("dic/odd"));
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        fixture.writeFile(QStringLiteral("Settings.ini"), "[settings]\ndic=odd\n");
+        MainWindow& window = fixture.start();
+        QCOMPARE(fixture.dialogs.messages,
+            QStringList({ QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(QDir::toNativeSeparators(path), reason) }));
+        QCOMPARE(window.transcript().lineCount(), 0);
+    }
+
+    void aSettingsFileThatIsNoFile()
+    {
+        // A FIFO in the settings file's place: the start reads the defaults instead of
+        // waiting for a writer for ever, and the close replaces it with a real file.
+        WindowFixture fixture;
+        const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        MainWindow& window = fixture.start();
+        QCOMPARE(window.transcript().lineCount(), 3);
+        fixture.stop();
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(fixture.readFile(QStringLiteral("Settings.ini")).contains("\ndic=dict\n"));
     }
 
     void soundPathsThatNameNoSoundFile_data()

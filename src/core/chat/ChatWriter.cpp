@@ -17,7 +17,10 @@ ChatWriter::ChatWriter(ChatView& view, const Clock& clock, QObject* parent)
 
 QString ChatWriter::timestamp() const
 {
-    return u'[' + m_clock.timeOfDay().toString(QStringLiteral("hh:mm:ss")) + u']';
+    const QTime now = m_clock.timeOfDay();
+    const auto twoDigits = [](int value) { return QString::number(value).rightJustified(2, u'0'); };
+    return u'[' + twoDigits(now.hour()) + u':' + twoDigits(now.minute()) + u':' + twoDigits(now.second())
+        + u']';
 }
 
 ChatLine ChatWriter::botLine(const QString& text) const
@@ -72,13 +75,22 @@ void ChatWriter::sayPlayerLine(const QString& text)
 
 void ChatWriter::writeQuestionBlock(const QString& header, const QString& wordLine)
 {
-    writeBlankUnlessLastIsBlank();
-    m_view.appendLine(botLine(header));
+    // The whole block is handed to the view at once.
+    QList<ChatLine> block;
+    if (!m_view.lastLine().isEmpty())
+        block.append(ChatLine {});
+    block.append(botLine(header));
     for (const QString& line : { QString(), Ruler, QString(), wordLine, QString(), Ruler, QString() })
-        m_view.appendLine({ line });
+        block.append(ChatLine { line });
+    m_view.appendLines(block);
 }
 
 void ChatWriter::followEnd()
 {
     m_view.followEnd();
+}
+
+void ChatWriter::callWhenShown(std::function<void()> shown)
+{
+    m_view.callWhenShown(std::move(shown));
 }

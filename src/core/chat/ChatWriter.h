@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class ChatView;
 class Clock;
 
@@ -38,6 +40,8 @@ public:
     // then the word between two rulers. Not guarded: the question guards itself.
     void writeQuestionBlock(const QString& header, const QString& wordLine);
     void followEnd();
+    // Calls shown once what has been written is first on screen.
+    void callWhenShown(std::function<void()> shown);
 
     // "[hh:nn:ss]" of the local time now.
     QString timestamp() const;

@@ -38,8 +38,8 @@ QStringList DictionaryController::listDictionaries() const
 
 void DictionaryController::loadDictionary()
 {
-    QStringList entries = DictionaryFile::read(chosenPath());
-    m_dictionarySize = entries.size();
+    std::shared_ptr<const DictionaryText> entries = readChosen();
+    m_dictionarySize = entries->count();
     m_queue.assign(std::move(entries));
     if (m_dictionarySize == 0)
         m_dialogs.showMessage(QStringLiteral("Словарь пустой"));
@@ -50,7 +50,22 @@ void DictionaryController::loadDictionary()
 void DictionaryController::refillWordQueue()
 {
     m_chat.sayBotLine(QStringLiteral("Словарь перезагружен!"), true);
-    m_queue.assign(DictionaryFile::read(chosenPath()));
+    m_queue.assign(readChosen());
+}
+
+std::shared_ptr<const DictionaryText> DictionaryController::readChosen()
+{
+    QByteArray bytes = DictionaryFile::readBytes(chosenPath());
+    // The end of a pass reads the same file again, mostly unchanged: comparing the
+    // bytes costs far less than decoding them.
+    if (m_lastText && bytes == m_lastBytes)
+        return m_lastText;
+    m_lastText.reset();
+    m_lastBytes.clear();
+    auto text = std::make_shared<const DictionaryText>(DictionaryFile::decode(bytes));
+    m_lastBytes = std::move(bytes);
+    m_lastText = text;
+    return text;
 }
 
 void DictionaryController::openInEditor()

@@ -2,9 +2,12 @@
 
 #include "core/dictionary/WordQueue.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class ChatWriter;
 class Dialogs;
@@ -47,6 +50,11 @@ private:
     const TextField& m_chosenName;
     Dialogs& m_dialogs;
     ChatWriter& m_chat;
+    // Reads the chosen file; a file whose bytes are those read last is not decoded again.
+    std::shared_ptr<const DictionaryText> readChosen();
+
     WordQueue m_queue;
+    QByteArray m_lastBytes;
+    std::shared_ptr<const DictionaryText> m_lastText;
     qsizetype m_dictionarySize = 0;
 };

@@ -1,22 +1,72 @@
 #include "core/dictionary/DictionaryFile.h"
 
 #include "core/platform/Failure.h"
+#include "core/platform/RegularFile.h"
 #include "core/text/FileText.h"
 #include "core/text/LineSplitter.h"
 
 #include <QDir>
 #include <QFile>
 
-QStringList DictionaryFile::parse(const QByteArray& bytes)
+#include <algorithm>
+
+namespace {
+
+[[noreturn]] void cannotOpen(const QString& path, const QString& reason)
 {
-    return LineSplitter::split(FileText::decode(bytes));
+    throw Failure(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
-QStringList DictionaryFile::read(const QString& path)
+constexpr qint64 MaximumSize = qint64(2) << 30;
+
+} // namespace
+
+DictionaryText DictionaryFile::decode(const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Cannot open file \"%1\". %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return parse(file.readAll());
+    const QByteArrayView text = FileText::textPart(bytes);
+    std::vector<DictionaryText::Span> spans;
+    if (text.isValidUtf8()) {
+        // All UTF-8: the whole file decodes at once, as every text file of the game does.
+        QString decoded = FileText::decode(bytes);
+        const QChar* begin = decoded.constData();
+        LineSplitter::forEachLine(decoded, [&](QStringView line) {
+            spans.push_back({ quint32(line.data() - begin), quint32(line.size()) });
+        });
+        return DictionaryText(std::move(decoded), std::move(spans));
+    }
+    const char* data = text.data();
+    const qsizetype size = text.size();
+    // No line decodes to more characters than it has bytes.
+    QString decoded(size, Qt::Uninitialized);
+    QChar* const base = decoded.data();
+    QChar* out = base;
+    spans.reserve(size_t(size / 12 + 16)); // about a line per dozen bytes, grown if need be
+    qsizetype begin = 0;
+    const auto addLine = [&](qsizetype end) {
+        const qsizetype start = out - base;
+        out = FileText::decodeLine(QByteArrayView(data + begin, end - begin), out);
+        spans.push_back({ quint32(start), quint32((out - base) - start) });
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        addLine(i);
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        begin = i + 1;
+    }
+    if (begin < size)
+        addLine(size);
+    decoded.truncate(out - base);
+    return DictionaryText(std::move(decoded), std::move(spans));
+}
+
+QByteArray DictionaryFile::readBytes(const QString& path)
+{
+    QString reason;
+    std::optional<QByteArray> bytes = RegularFile::read(path, MaximumSize, &reason);
+    if (!bytes)
+        cannotOpen(path, reason);
+    return std::move(*bytes);
 }

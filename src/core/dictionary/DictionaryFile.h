@@ -1,15 +1,24 @@
 #pragma once
 
+#include "core/dictionary/DictionaryText.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// Dictionary files: one entry per line, lines ending at CR, LF or CR LF, the text
-// decoded as FileText says.
+// Dictionary files: one entry per line, lines ending at CR, LF or CR LF. A file
+// that is valid UTF-8 throughout is read as UTF-8 (FileText); any other is read
+// line by line, each line as UTF-8 when it is valid UTF-8 and as Windows-1251
+// otherwise, so that a file with lines added in another editor still reads.
 class DictionaryFile
 {
 public:
-    static QStringList parse(const QByteArray& bytes);
-    // Throws Failure "Cannot open file "<path>". <reason>" when the file cannot be read.
-    static QStringList read(const QString& path);
+    static DictionaryText decode(const QByteArray& bytes);
+    static QStringList parse(const QByteArray& bytes) { return decode(bytes).entries(); }
+    // The file's bytes, as many as it held when it was opened. Throws Failure
+    // "Cannot open file "<path>". <reason>" when it cannot be read, and refuses,
+    // before opening it, anything that is not a regular file (a FIFO, a device, a
+    // socket), which could block the program or never end.
+    static QByteArray readBytes(const QString& path);
+    static QStringList read(const QString& path) { return parse(readBytes(path)); }
 };

@@ -4,8 +4,20 @@
 
 void WordQueue::assign(QStringList entries)
 {
-    m_entries = std::move(entries);
-    const qsizetype n = m_entries.size();
+    m_text.reset();
+    m_list = std::move(entries);
+    rebuild(m_list.size());
+}
+
+void WordQueue::assign(std::shared_ptr<const DictionaryText> entries)
+{
+    m_list.clear();
+    m_text = std::move(entries);
+    rebuild(m_text ? m_text->count() : 0);
+}
+
+void WordQueue::rebuild(qsizetype n)
+{
     m_tree.assign(size_t(n) + 1, 0);
     for (qsizetype i = 1; i <= n; ++i) {
         m_tree[size_t(i)] += 1;
@@ -28,17 +40,18 @@ qsizetype WordQueue::indexOf(qsizetype position) const
     qsizetype rest = position + 1;
     for (qsizetype step = m_topBit; step > 0; step /= 2) {
         const qsizetype next = index + step;
-        if (next < qsizetype(m_tree.size()) && m_tree[size_t(next)] < rest) {
+        if (next < qsizetype(m_tree.size()) && qsizetype(m_tree[size_t(next)]) < rest) {
             index = next;
-            rest -= m_tree[size_t(next)];
+            rest -= qsizetype(m_tree[size_t(next)]);
         }
     }
     return index; // 0-based entry index
 }
 
-const QString& WordQueue::at(qsizetype position) const
+QString WordQueue::at(qsizetype position) const
 {
-    return m_entries.at(indexOf(position));
+    const qsizetype index = indexOf(position);
+    return m_text ? m_text->entry(index).toString() : m_list.at(index);
 }
 
 void WordQueue::removeAt(qsizetype position)
@@ -48,7 +61,7 @@ void WordQueue::removeAt(qsizetype position)
         m_tree[size_t(i)] -= 1;
     --m_remaining;
     if (m_remaining == 0)
-        assign({});
+        clear();
 }
 
 QStringList WordQueue::toList() const

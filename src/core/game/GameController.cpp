@@ -13,6 +13,9 @@
 #include "core/text/TextRules.h"
 #include "core/text/WholeNumber.h"
 
+#include <QPointer>
+#include <QScopeGuard>
+
 #include <limits>
 
 namespace {
@@ -64,8 +67,10 @@ void GameController::playCue(Cue cue)
     Q_EMIT cueRequested(int(cue));
 }
 
-void GameController::submitLine(const QString& typed)
+void GameController::submitLine(const QString& typed, qint64 keyAge)
 {
+    m_keyMoment = m_clock.monotonicMs() - std::max<qint64>(keyAge, 0);
+    const auto forget = qScopeGuard([this] { m_keyMoment.reset(); });
     const QString trimmed = TextRules::trim(typed);
     if (trimmed.isEmpty())
         return;
@@ -149,6 +154,7 @@ void GameController::start()
 void GameController::pause()
 {
     m_session.paused = true;
+    ++m_startSerial;
     m_answerTimeoutTimer.disarm();
     m_questionDelayTimer.disarm();
     m_session.lastMoment = m_clock.monotonicMs();
@@ -164,6 +170,7 @@ void GameController::resume()
     m_answerTimeoutTimer.arm();
     say(QStringLiteral("Игра возобновлена!"));
     m_session.questionStart = m_clock.monotonicMs();
+    ++m_startSerial;
     if (!m_session.hasOpenQuestion())
         m_questionDelayTimer.arm();
     Q_EMIT inputConsumed();
@@ -187,8 +194,13 @@ quint32 GameController::timeoutMilliseconds() const
 
 void GameController::acceptAnswer()
 {
-    // The answer moment comes first, before any sound or write.
+    // The answer moment comes first, before any sound or write: the moment the Enter
+    // key went down, unless that lies before the question's start (a key typed ahead
+    // of its question, which a busy program handled late).
     m_session.lastMoment = m_clock.monotonicMs();
+    if (m_keyMoment && *m_keyMoment >= m_session.questionStart)
+        m_session.lastMoment = *m_keyMoment;
+    ++m_startSerial;
     playCue(Cue::Correct);
     const int elapsed = toTime(m_session.lastMoment - m_session.questionStart + m_session.pauseCarryOver);
     const int length = int(m_session.currentWord.size());
@@ -259,9 +271,21 @@ void GameController::askQuestion()
         m_chat.followEnd();
         m_session.questionStart = m_clock.monotonicMs();
         m_session.pauseCarryOver = 0;
+        startWhenShown();
         m_questionDelayTimer.disarm();
         m_answerTimeoutTimer.setInterval(timeoutMilliseconds());
         m_answerTimeoutTimer.arm();
+    });
+}
+
+void GameController::startWhenShown()
+{
+    // The block takes a frame or so to reach the screen; the player's time starts when
+    // it is there. Until then the clock reading above stands.
+    const quint64 serial = ++m_startSerial;
+    m_chat.callWhenShown([self = QPointer<GameController>(this), serial] {
+        if (self && self->m_startSerial == serial)
+            self->m_session.questionStart = self->m_clock.monotonicMs();
     });
 }
 

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class ChatWriter;
 class CheckOption;
 class Clock;
@@ -41,9 +43,11 @@ public:
     GameTimer& questionDelayTimer() { return m_questionDelayTimer; }
     GameTimer& answerTimeoutTimer() { return m_answerTimeoutTimer; }
 
-    // Enter in the input line with the line's text. Throws Failure when a number
+    // Enter in the input line with the line's text; keyAge is how many milliseconds
+    // before this call the key went down, so that the answer is timed to the key and
+    // not to the moment the program got round to it. Throws Failure when a number
     // field holds no number.
-    void submitLine(const QString& typed);
+    void submitLine(const QString& typed, qint64 keyAge = 0);
     void acceptAnswer();
     void breakStreak();
     void listRecords();
@@ -67,6 +71,8 @@ private:
     void help();
     void say(const QString& text) const;
     quint32 timeoutMilliseconds() const;
+    // The question's start becomes the moment its block is first on screen.
+    void startWhenShown();
     void playCue(Cue cue);
 
     ChatWriter& m_chat;
@@ -78,4 +84,9 @@ private:
     RecordTable m_records;
     GameTimer m_questionDelayTimer;
     GameTimer m_answerTimeoutTimer;
+    // The moment the Enter being handled went down, on the game's clock.
+    std::optional<qint64> m_keyMoment;
+    // Changes whenever the open question's start may no longer move: a new question,
+    // a pause, a resume, an answer.
+    quint64 m_startSerial = 0;
 };

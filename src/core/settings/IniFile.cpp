@@ -1,5 +1,6 @@
 #include "core/settings/IniFile.h"
 
+#include "core/platform/RegularFile.h"
 #include "core/text/FileText.h"
 #include "core/text/LineSplitter.h"
 #include "core/text/WholeNumber.h"
@@ -97,10 +98,13 @@ void IniFile::load()
     if (m_loaded)
         return;
     m_loaded = true;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A settings file that cannot be read gives every key its default; one that is no
+    // regular file (a FIFO left in its place) must not hold the start-up for ever.
+    QString reason;
+    const std::optional<QByteArray> read = RegularFile::read(m_path, MaximumFileSize, &reason);
+    if (!read)
         return;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     const QString text = FileText::decode(bytes);
     if (text.contains(QStringLiteral("\r\n")))
         m_lineEnd = QStringLiteral("\r\n");

@@ -12,6 +12,8 @@ class IniFile
 {
 public:
     static constexpr int MaxStringLength = 2047;
+    // Larger than any settings file the game writes, by far.
+    static constexpr qint64 MaximumFileSize = qint64(256) << 20;
 
     // No file access happens here; the file is read at the first call that needs it.
     explicit IniFile(QString path);

@@ -2,7 +2,10 @@
 
 #include "core/chat/WordDelete.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 InputLine::InputLine(QWidget* parent)
     : QLineEdit(parent)
@@ -16,6 +19,16 @@ void InputLine::setColours(const QColor& text, const QColor& background)
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Base, background);
     setPalette(palette);
+}
+
+qint64 InputLine::keyAge(quint64 timestamp, qint64 monotonicNow)
+{
+    // X11 stamps events with the server's monotonic milliseconds in 32 bits, which
+    // wrap every 49 days: the two are compared modulo 2^32.
+    const auto age = qint32(quint32(quint64(monotonicNow)) - quint32(timestamp));
+    if (timestamp == 0 || age > 1000 || age < -1000)
+        return 0;
+    return std::max<qint32>(age, 0);
 }
 
 void InputLine::keyPressEvent(QKeyEvent* event)
@@ -38,6 +51,9 @@ void InputLine::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
+        QElapsedTimer now;
+        now.start();
+        m_submitKeyAge = keyAge(event->timestamp(), now.msecsSinceReference());
         Q_EMIT submitted();
         return;
     }

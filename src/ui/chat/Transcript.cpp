@@ -1,6 +1,7 @@
 #include "ui/chat/Transcript.h"
 
 #include "core/chat/ChatLine.h"
+#include "ui/chat/TranscriptLayout.h"
 #include "ui/platform/Colour.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -13,86 +14,162 @@
 
 namespace {
 const QColor TimestampGrey(0x80, 0x80, 0x80);
+constexpr int StampLength = 10;
+constexpr int NameStart = 12;
+
+bool isBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
+} // namespace
 
 Transcript::Transcript(QWidget* parent)
     : QPlainTextEdit(parent)
 {
+    // The widget's own document, given a layout of the transcript's own; like the one it
+    // replaces, it measures on the view and wraps nothing until the view has its size.
+    QTextDocument* doc = document();
+    m_layout = new TranscriptLayout(doc);
+    m_layout->setPaintDevice(viewport());
+    doc->setDocumentLayout(m_layout);
+    m_end = QTextCursor(doc);
     setReadOnly(true);
     setUndoRedoEnabled(false);
     document()->setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    resetStyle();
+    // Text written is black and regular, but for the header's own colours.
+    m_plain.setForeground(QColor(Qt::black));
+    m_plain.setFontWeight(QFont::Normal);
+    m_stamp = m_plain;
+    m_stamp.setForeground(TimestampGrey);
+    m_name = m_plain;
+    m_name.setFontWeight(QFont::Bold);
 }
 
 QString Transcript::lastLine() const
 {
-    return document()->lastBlock().text();
+    return m_lastLine;
+}
+
+const QTextCharFormat& Transcript::nameFormat(const QColor& colour)
+{
+    if (m_name.foreground().color() != colour)
+        m_name.setForeground(colour);
+    return m_name;
 }
 
 void Transcript::appendLine(const ChatLine& line)
 {
-    appendText(line.text);
-    if (line.hasHeader())
-        colourHeader(line.nameLength, Colour::toQColor(line.nameColour));
-    resetStyle();
+    appendLines({ line });
 }
 
-void Transcript::appendText(const QString& text)
+void Transcript::appendLines(const QList<ChatLine>& lines)
+{
+    // One edit: the document announces the new blocks once, each is laid out once, and
+    // only the strip they take is repainted. Inside the edit, moving the cursor lays
+    // nothing out.
+    QTextCursor& cursor = m_end;
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    for (const ChatLine& line : lines)
+        insertLine(cursor, line);
+    cursor.endEditBlock();
+    // The scroll range follows once the current write is done: at its followEnd, or
+    // at the next pass of the event loop for a write that ends without one.
+    m_rangeStale = true;
+    if (!std::exchange(m_rangeRefreshQueued, true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_rangeRefreshQueued = false;
+                if (m_rangeStale)
+                    refreshScrollRange();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void Transcript::insertLine(QTextCursor& cursor, const ChatLine& line)
 {
     // A line is one line: a pasted line break would split it and misplace its colours.
     // Only a line that holds one is copied.
-    QString line = text;
-    const auto isBreak = [](QChar c) {
-        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-    };
-    if (std::any_of(text.cbegin(), text.cend(), isBreak))
-        std::replace_if(line.begin(), line.end(), isBreak, QChar(u' '));
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
+    QString text = line.text;
+    if (std::any_of(line.text.cbegin(), line.text.cend(), isBreak))
+        std::replace_if(text.begin(), text.end(), isBreak, QChar(u' '));
     if (m_lineCount > 0)
-        cursor.insertBlock(QTextBlockFormat(), m_insertStyle);
-    cursor.insertText(line, m_insertStyle);
+        cursor.insertBlock(QTextBlockFormat(), m_plain);
+    const QStringView all(text);
+    if (line.hasHeader()) {
+        const qsizetype size = all.size();
+        const qsizetype stampEnd = std::min<qsizetype>(StampLength, size);
+        const qsizetype nameStart = std::min<qsizetype>(NameStart, size);
+        const qsizetype nameEnd = std::min<qsizetype>(nameStart + line.nameLength, size);
+        cursor.insertText(all.first(stampEnd).toString(), m_stamp);
+        cursor.insertText(all.sliced(stampEnd, nameStart - stampEnd).toString(), m_plain);
+        cursor.insertText(all.sliced(nameStart, nameEnd - nameStart).toString(),
+            nameFormat(Colour::toQColor(line.nameColour)));
+        cursor.insertText(all.sliced(nameEnd).toString(), m_plain);
+    } else {
+        cursor.insertText(text, m_plain);
+    }
+    m_lastLine = text;
     ++m_lineCount;
-}
-
-void Transcript::colourHeader(int nameLength, const QColor& colour)
-{
-    const QTextBlock line = document()->lastBlock();
-    const int start = line.position();
-    QTextCursor cursor(document());
-
-    QTextCharFormat stamp;
-    stamp.setForeground(TimestampGrey);
-    stamp.setFontWeight(QFont::Normal);
-    cursor.setPosition(start);
-    cursor.setPosition(std::min(start + 10, start + line.length() - 1), QTextCursor::KeepAnchor);
-    cursor.mergeCharFormat(stamp);
-
-    QTextCharFormat name;
-    name.setForeground(colour);
-    name.setFontWeight(QFont::Bold);
-    const int nameStart = std::min(start + 12, start + line.length() - 1);
-    cursor.setPosition(nameStart);
-    cursor.setPosition(std::min(nameStart + nameLength, start + line.length() - 1), QTextCursor::KeepAnchor);
-    cursor.mergeCharFormat(name);
-}
-
-void Transcript::resetStyle()
-{
-    m_insertStyle.setForeground(QColor(Qt::black));
-    m_insertStyle.setFontWeight(QFont::Normal);
 }
 
 void Transcript::followEnd()
 {
+    // The range is brought up to date first: the lines just written, and after a change
+    // of width or height it may still be the one computed for the old lines.
+    refreshScrollRange();
     if (window()->focusWidget() == this)
         return;
-    QTextCursor cursor = textCursor();
-    cursor.movePosition(QTextCursor::End);
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    // The caret already stands at the end unless the player has moved it; moving
+    // it costs a layout, so it is moved only then.
+    QTextCursor caret = textCursor();
+    if (caret.hasSelection() || !caret.atEnd()) {
+        caret.movePosition(QTextCursor::End);
+        setTextCursor(caret);
+    }
+    QScrollBar* bar = verticalScrollBar();
+    if (bar->value() == bar->maximum())
+        return;
+    if (!m_scrolledSincePaint) {
+        // The first scroll since the view was painted moves the pixels already there,
+        // so that the paint draws only the new strip.
+        bar->setValue(bar->maximum());
+        m_scrolledSincePaint = true;
+        return;
+    }
+    // Moving them again before they were painted would copy the whole view once per
+    // line; the view is drawn afresh at the next paint instead.
+    QWidget* view = viewport();
+    view->setUpdatesEnabled(false);
+    bar->setValue(bar->maximum());
+    view->setUpdatesEnabled(true);
+}
+
+void Transcript::refreshScrollRange()
+{
+    m_rangeStale = false;
+    auto* layout = document()->documentLayout();
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
+}
+
+void Transcript::callWhenShown(std::function<void()> shown)
+{
+    m_whenShown.push_back(std::move(shown));
+}
+
+void Transcript::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+    m_scrolledSincePaint = false;
+    if (m_whenShown.empty())
+        return;
+    const std::vector<std::function<void()>> shown = std::exchange(m_whenShown, {});
+    for (const auto& call : shown)
+        call();
 }
 
 void Transcript::setTextPointSize(int points)
@@ -109,13 +186,18 @@ void Transcript::setTextFamily(const QString& family)
     applyFont(font);
 }
 
+bool Transcript::isRestyling() const
+{
+    return m_layout->isRestyling();
+}
+
 void Transcript::applyFont(const QFont& font)
 {
+    m_layout->setFirstVisibleLine(firstVisibleBlock().blockNumber());
     setFont(font);
     // After a font change the view keeps its old scroll range while all lines still
     // fit; announcing the new document size brings the range up to date.
-    auto* layout = document()->documentLayout();
-    Q_EMIT layout->documentSizeChanged(layout->documentSize());
+    refreshScrollRange();
 }
 
 void Transcript::setBackgroundColour(const QColor& colour)

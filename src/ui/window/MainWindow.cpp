@@ -327,7 +327,7 @@ void MainWindow::FontBoxKeyUp()
 }
 void MainWindow::SubmitLine()
 {
-    guarded([this] { m_game->submitLine(m_inputLine->text()); });
+    guarded([this] { m_game->submitLine(m_inputLine->text(), m_inputLine->submitKeyAge()); });
 }
 void MainWindow::Timer1Timer()
 {

@@ -208,6 +208,9 @@ void SettingsPanel::buildSounds(QWidget* content)
     };
     const RowPlace rows[3] = { { u"Верно введенное слово:", 15, 34, 58, 140 },
         { u"Неверно введенное слово:", 95, 114, 138, 139 }, { u"Рекорд:", 175, 194, 218, 139 } };
+    // Each standard icon is read from its image files once and shared by the three rows.
+    const QIcon clearIcon = style()->standardIcon(QStyle::SP_DialogDiscardButton);
+    const QIcon playIcon = style()->standardIcon(QStyle::SP_MediaPlay);
     for (int i = 0; i < 3; ++i) {
         const RowPlace& row = rows[i];
         const QString caption = QString::fromUtf16(row.caption);
@@ -227,11 +230,11 @@ void SettingsPanel::buildSounds(QWidget* content)
         sound.choose->setAccessibleName(QStringLiteral("Выбрать файл: ") + caption);
 
         sound.clear = makeButton({ 74, row.buttonTop, 22, 22 }, QStringLiteral("Удалить звук"), g);
-        sound.clear->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+        sound.clear->setIcon(clearIcon);
         sound.clear->setAccessibleName(QStringLiteral("Удалить звук: ") + caption);
 
         sound.play = makeButton({ row.playLeft, row.buttonTop, 22, 22 }, QStringLiteral("Проиграть"), g);
-        sound.play->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        sound.play->setIcon(playIcon);
         sound.play->setAccessibleName(QStringLiteral("Проиграть: ") + caption);
     }
 }

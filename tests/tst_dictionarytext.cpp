@@ -1,0 +1,185 @@
+#include "GameFixture.h"
+#include "core/dictionary/DictionaryFile.h"
+#include "core/platform/Failure.h"
+#include "core/text/FileText.h"
+#include "core/text/LineSplitter.h"
+
+#include <QStringEncoder>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+QByteArray cp1251(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+QString failureOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Failure& failure) {
+        return failure.message();
+    }
+    return QString();
+}
+} // namespace
+
+// How a dictionary file becomes entries: the encodings, line by line where they
+// mix; one text shared by every entry; files that are no regular files refused.
+class TestDictionaryText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void mixedEncodingsReadLineByLine_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("entries");
+        const QByteArray utf8 = QStringLiteral("ёжик").toUtf8();
+        QTest::newRow("1251 file with a UTF-8 line appended")
+            << cp1251(QStringLiteral("кот*cat\r\nпёс\r\n")) + utf8 + "\n"
+            << QStringList { QStringLiteral("кот*cat"), QStringLiteral("пёс"), QStringLiteral("ёжик") };
+        QTest::newRow("UTF-8 file with a 1251 line in the middle")
+            << QStringLiteral("один\n").toUtf8() + cp1251(QStringLiteral("два*two")) + "\n"
+                + QStringLiteral("три").toUtf8()
+            << QStringList { QStringLiteral("один"), QStringLiteral("два*two"), QStringLiteral("три") };
+        QTest::newRow("ASCII lines read the same either way")
+            << QByteArray("cat\r") + cp1251(QStringLiteral("щи")) + "\rdog\r"
+            << QStringList { QStringLiteral("cat"), QStringLiteral("щи"), QStringLiteral("dog") };
+        QTest::newRow("a byte-order mark opens a mixed file")
+            << QByteArray("\xEF\xBB\xBF") + utf8 + "\n" + cp1251(QStringLiteral("ёж"))
+            << QStringList { QStringLiteral("ёжик"), QStringLiteral("ёж") };
+        QTest::newRow("empty lines and the NUL that ends the text")
+            << cp1251(QStringLiteral("а\n\nб")) + "\n" + utf8 + QByteArray("\0hidden\n", 8)
+            << QStringList { QStringLiteral("а"), QString(), QStringLiteral("б"), QStringLiteral("ёжик") };
+        QTest::newRow("a cut UTF-8 sequence at the end is Windows-1251") << QStringLiteral("ок\n").toUtf8()
+                + QByteArray("\xD0") << QStringList { QStringLiteral("ок"), QStringLiteral("Р") };
+    }
+
+    void mixedEncodingsReadLineByLine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, entries);
+        QCOMPARE(DictionaryFile::parse(bytes), entries);
+        // Every letter counts once, however many bytes it took.
+        QCOMPARE(DictionaryFile::parse(bytes).last().size(), entries.last().size());
+    }
+
+    void aFileOfOneEncodingReadsAsTheWholeFileDecodes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Windows-1251") << cp1251(QStringLiteral("кот*cat\r\nпёс\r\n*note\r\nЁЖ\n\nя"));
+        QTest::newRow("UTF-8") << QStringLiteral("кот*cat\nпёс\r\n*note\rЁЖ").toUtf8();
+        QTest::newRow("UTF-8 with a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF") + QStringLiteral("ёж").toUtf8();
+        QTest::newRow("binary") << QByteArray("\x81\xFF\x98\r\n\x01\x7F", 6);
+        QTest::newRow("line breaks only") << QByteArray("\r\n\n\r\r");
+    }
+
+    void aFileOfOneEncodingReadsAsTheWholeFileDecodes()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(DictionaryFile::parse(bytes), LineSplitter::split(FileText::decode(bytes)));
+    }
+
+    void entriesShareOneText()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 1000; ++i)
+            bytes += cp1251(QStringLiteral("слово%1*пояснение\r\n").arg(i));
+        const DictionaryText text = DictionaryFile::decode(bytes);
+        QCOMPARE(text.count(), 1000);
+        QCOMPARE(text.entry(999), QStringLiteral("слово999*пояснение"));
+        // Consecutive entries lie side by side in one decoded text.
+        QCOMPARE(text.entry(1).data(), text.entry(0).data() + text.entry(0).size());
+    }
+
+    void theRefillReusesAnUnchangedFileAndRereadsAChangedOne()
+    {
+        GameFixture fixture(cp1251(QStringLiteral("a\nb\n")));
+        fixture.loadDictionary();
+        WordQueue& queue = fixture.dictionary.wordQueue();
+        queue.removeAt(0);
+        queue.removeAt(0);
+        fixture.dictionary.refillWordQueue();
+        QCOMPARE(queue.toList(), QStringList({ "a", "b" }));
+        // Same length, other bytes: read anew.
+        fixture.writeFile(QStringLiteral("dic/dict"), cp1251(QStringLiteral("я\nю\n")));
+        queue.removeAt(0);
+        queue.removeAt(0);
+        fixture.dictionary.refillWordQueue();
+        QCOMPARE(queue.toList(), QStringList({ QStringLiteral("я"), QStringLiteral("ю") }));
+        QCOMPARE(fixture.dictionary.dictionarySize(), 2);
+    }
+
+    void whatIsNoRegularFileIsRefusedBeforeOpening_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "fifo"
+                              << "It is a named pipe (FIFO), not a regular file.";
+        QTest::newRow("device") << "device"
+                                << "It is a device, not a regular file.";
+        QTest::newRow("socket") << "socket"
+                                << "It is a socket, not a regular file.";
+    }
+
+    void whatIsNoRegularFileIsRefusedBeforeOpening()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        GameFixture fixture;
+        fixture.loadDictionary();
+        const QString path = fixture.filePath(QStringLiteral("dic/") + kind);
+        const QByteArray native = QFile::encodeName(path);
+        int socketFd = -1;
+        if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == u"device") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path)); // endless, if it were read
+        } else {
+            socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            if (size_t(native.size()) >= sizeof(address.sun_path))
+                QSKIP("the temporary folder's path is too long for a socket");
+            std::copy(native.begin(), native.end(), address.sun_path);
+            QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        }
+        fixture.dictionaryName.setText(kind);
+        fixture.loadDictionary();
+        if (socketFd >= 0)
+            ::close(socketFd);
+        QCOMPARE(fixture.dialogs.messages,
+            QStringList { QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason) });
+        // The previous dictionary stays, as for any file that cannot be opened.
+        QCOMPARE(fixture.dictionary.wordQueue().toList(), QStringList({ "кот*cat", "пёс", "*note" }));
+        QCOMPARE(fixture.dictionary.dictionarySize(), 3);
+        // The refill at the end of a pass fails the same way, without blocking.
+        QVERIFY(failureOf([&] { fixture.dictionary.refillWordQueue(); }).endsWith(reason));
+    }
+
+    void aMissingFileAndAFolderKeepTheSystemsReason()
+    {
+        GameFixture fixture;
+        const QString missing = failureOf([&] { DictionaryFile::readBytes(fixture.filePath("dic/none")); });
+        QCOMPARE(missing,
+            QStringLiteral("Cannot open file \"%1\". No such file or directory")
+                .arg(fixture.filePath("dic/none")));
+        const QString folder = failureOf([&] { DictionaryFile::readBytes(fixture.filePath("dic")); });
+        QVERIFY2(folder.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(fixture.filePath("dic"))),
+            qPrintable(folder));
+        QVERIFY2(
+            folder.size() > QStringLiteral("Cannot open file \"%1\". ").arg(fixture.filePath("dic")).size(),
+            qPrintable(folder));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDictionaryText)
+#include "tst_dictionarytext.moc"
