@@ -8,6 +8,7 @@
 #include "core/game/GameController.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/GameTimer.h"
+#include "core/platform/ProgramPlaces.h"
 #include "core/platform/SystemTimers.h"
 #include "core/sound/SoundPlayer.h"
 #include "ui/chat/InputLine.h"
@@ -183,8 +184,8 @@ class Game
 public:
     explicit Game(const Folder& folder)
     {
-        window = std::make_unique<MainWindow>(
-            folder.folder(), MainWindowServices { &dialogs, nullptr, nullptr, &player, nullptr });
+        window = std::make_unique<MainWindow>(ProgramPlaces(folder.folder()),
+            MainWindowServices { &dialogs, nullptr, nullptr, &player, nullptr });
         window->resize(800, 450);
         window->show();
         window->activateWindow();

@@ -1,4 +1,5 @@
 #include "FirstFrame.h"
+#include "core/platform/ProgramPlaces.h"
 #include "ui/window/Fonts.h"
 #include "ui/window/MainWindow.h"
 
@@ -24,7 +25,7 @@ int main(int argc, char* argv[])
     step("application");
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
     const QString programFolder = QString::fromLocal8Bit(argv[argc - 1]) + QDir::separator();
-    MainWindow window(programFolder);
+    MainWindow window { ProgramPlaces(programFolder) };
     step("window built");
     new FirstFrame(window, [&] { step("first frame"); });
     window.show();

@@ -129,6 +129,18 @@ endforeach()
 install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/${LEXIQUESTER_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6.gz DESTINATION share/man/man6)
 
+# The sound plugin, which the program loads when a cue is first prepared or played: beside the
+# program in the player's layout; in the system's, in the library folder for this architecture
+# (/usr/lib/x86_64-linux-gnu/lexiquester), where the program looks for it from its own folder.
+if(LEXIQUESTER_SYSTEM_LAYOUT AND CMAKE_LIBRARY_ARCHITECTURE)
+    set(sound_plugin_dir lib/${CMAKE_LIBRARY_ARCHITECTURE}/lexiquester)
+elseif(LEXIQUESTER_SYSTEM_LAYOUT)
+    set(sound_plugin_dir lib/lexiquester)
+else()
+    set(sound_plugin_dir ${program_dir})
+endif()
+install(TARGETS lexiquester_sound LIBRARY DESTINATION ${sound_plugin_dir})
+
 # The menu entry names the program by its installed path, which only the install step knows.
 install(CODE "
     set(PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${program_dir}/lexiquester\")

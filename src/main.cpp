@@ -1,15 +1,53 @@
+#include "Version.h"
+#include "core/platform/CommandLine.h"
+#include "core/platform/ProgramPlaces.h"
+#include "core/platform/QtTranslation.h"
 #include "core/platform/TerminationSignals.h"
+#include "ui/platform/ProgramIcon.h"
 #include "ui/window/Fonts.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// --help, --version and a command line that cannot be obeyed are answered on the
+// terminal before the GUI is made, so they work where no display can be reached.
+// Nothing is answered when the game is to start.
+std::optional<int> answerCommandLine(int argc, char* argv[])
+{
+    QCoreApplication core(argc, argv);
+    QtTranslation::installRussian(core);
+    const CommandLine::Outcome outcome
+        = CommandLine::read(QCoreApplication::arguments(), QStringLiteral(LEXIQUESTER_VERSION));
+    if (outcome.action == CommandLine::Action::Play)
+        return std::nullopt;
+    std::FILE* stream = outcome.action == CommandLine::Action::Print ? stdout : stderr;
+    std::fputs(outcome.text.toUtf8().constData(), stream);
+    std::fflush(stream);
+    return outcome.exitCode;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    // The game alone is started with no arguments at all, and then nothing is parsed.
+    if (argc > 1) {
+        if (const std::optional<int> exitCode = answerCommandLine(argc, argv))
+            return *exitCode;
+    }
     Fonts::loadConfigurationInBackground();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
+    QApplication::setApplicationVersion(QStringLiteral(LEXIQUESTER_VERSION));
+    QApplication::setWindowIcon(ProgramIcon::icon());
+    // The whole game speaks Russian: so do Qt's dialogs and message box buttons.
+    QtTranslation::installRussian(app);
     // A logout, a shutdown or Ctrl+C closes the window as its close button does, so
     // the settings, the points and the records are saved.
     TerminationSignals termination;
@@ -21,9 +59,10 @@ int main(int argc, char* argv[])
         else
             endedDuringStartUp = true; // a message box of start-up is open
     });
-    // Settings.ini, the dictionaries and the installer leftover live beside the program.
+    // Settings.ini and the dictionaries live beside the program when its folder can be
+    // written to, else in the player's own folders.
     const QString programFolder = QCoreApplication::applicationDirPath() + QDir::separator();
-    MainWindow window(programFolder);
+    MainWindow window(ProgramPlaces::find(programFolder, ProgramPlaces::Environment::fromSystem()));
     if (endedDuringStartUp) {
         window.close();
         return 0;

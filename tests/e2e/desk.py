@@ -58,10 +58,14 @@ class Desktop:
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout.strip()
 
     def program_folder(self, program, dictionary, name="game"):
-        """A program folder: the built program and a dictionary, nothing else."""
+        """A program folder: the built program, its sound plugin and a dictionary, nothing else."""
         folder = os.path.join(self.work, name)
         os.makedirs(os.path.join(folder, "dic"))
         shutil.copy2(program, os.path.join(folder, "lexiquester"))
+        # The sound plugin, which the program loads at the first cue, lies beside it.
+        plugin = os.path.join(os.path.dirname(os.path.abspath(program)), "lexiquester-sound.so")
+        if os.path.isfile(plugin):
+            shutil.copy2(plugin, folder)
         shutil.copy2(dictionary, os.path.join(folder, "dic", "dict"))
         return folder
 

@@ -173,7 +173,9 @@ class Game:
         return find(self.app, named(name, role))
 
     def focused(self):
-        node = find(self.app, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED))
+        # A box's list keeps the focused state it had while open: its list and items do not count.
+        node = find(self.app, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED) and
+                    n.getRole() not in (pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_ITEM))
         return node.name if node is not None else None
 
     def extents(self, name):
@@ -324,11 +326,11 @@ try:
     g = started("colour")
     g.wait_outer(centred(800, 450))
     g.click("Цвет фона в поле ввода")
-    dialog = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "Select Color"), 10)
+    dialog = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "Выбор цвета"), 10)
     check(bool(dialog), "the colour dialog opens")
     shot("colour-dialog")
     xdo("key", "Return")
-    check(wait_for(lambda: not xdo("search", "--onlyvisible", "--name", "Select Color"), 10), "the dialog closes")
+    check(wait_for(lambda: not xdo("search", "--onlyvisible", "--name", "Выбор цвета"), 10), "the dialog closes")
     check(wait_for(lambda: g.focused() == "Поле ввода", 5), f"the focus is back in the input line ({g.focused()})")
     xdo("type", "--delay", "15", "?")
     xdo("key", "Return")
@@ -353,18 +355,35 @@ try:
     # box lasts until its release, which brings back the remembered size.
     g.click("Размер текста:")
     check(g.focused() == "Поле ввода", f"a click on a caption leaves the focus ({g.focused()})")
+    # The player picks "14" from the size box's list (the size remembered at start-up is "8"),
+    # clicks after the text and types a letter: "148" lasts until the key's release, which
+    # brings back the remembered size although the letter moved the focus to the input line.
+    def chat_size():
+        attrs = g.node("Журнал чата").queryText().getAttributes(5)
+        attrs = attrs[0] if isinstance(attrs, (list, tuple)) else attrs
+        found = re.search(r"(?:^|;)\s*size:\s*(\d+)", attrs)
+        return int(found.group(1)) if found else None
+
     # An editable box is announced by its text.
     size = g.node("8", pyatspi.ROLE_COMBO_BOX).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    xdo("mousemove", "--sync", str(size.x + 10), str(size.y + size.height // 2))
+    xdo("mousemove", "--sync", str(size.x + size.width - 6), str(size.y + size.height // 2))
     xdo("click", "1")
-    check(wait_for(lambda: g.focused() == "8", 5), f"a click into the size box focuses it ({g.focused()})")
-    xdo("key", "End")
-    xdo("key", "x")
-    check(wait_for(lambda: g.focused() == "Поле ввода", 5), "the letter in the size box moves the focus to the input line")
-    attrs = g.node("Журнал чата").queryText().getAttributes(5)
-    attrs = attrs[0] if isinstance(attrs, (list, tuple)) else attrs
-    check("size:8" in attrs.replace(" ", "").replace("pt", ""),
-          f"after the release the chat is back at the remembered size ({attrs})")
+    item = wait_for(lambda: find(g.app, lambda n: n.name == "14" and n.getRole() == pyatspi.ROLE_LIST_ITEM and
+                                 n.getState().contains(pyatspi.STATE_SHOWING)), 5)
+    check(item is not None, "the size box opens its list")
+    if item is not None:
+        e = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        xdo("mousemove", "--sync", str(e.x + e.width // 2), str(e.y + e.height // 2))
+        xdo("click", "1")
+    check(wait_for(lambda: chat_size() == 14, 5), f"\"14\" from the list sizes the chat to 14 ({chat_size()})")
+    check(wait_for(lambda: g.focused() == "Поле ввода", 5), "and the input line has the focus")
+    xdo("mousemove", "--sync", str(size.x + 8), str(size.y + size.height // 2))
+    xdo("click", "1")
+    check(wait_for(lambda: g.focused() == "14", 5), f"a click into the size box focuses it ({g.focused()})")
+    xdo("key", "End", "x")
+    check(wait_for(lambda: g.focused() == "Поле ввода", 5), "the letter moves the focus to the input line")
+    check(wait_for(lambda: chat_size() == 8 and g.node("8", pyatspi.ROLE_COMBO_BOX) is not None, 5),
+          f"the release brings back the remembered size and item ({chat_size()})")
 
     # Tab visits every control, top to bottom; Shift+Tab goes back.
     names = ["Журнал чата", "Скрыть панель настроек", "8", "Цвет текста в поле ввода",

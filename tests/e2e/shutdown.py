@@ -130,12 +130,21 @@ try:
     # A save that cannot be written.
     for kind in ("read-only folder", "full disk"):
         folder = program_folder(kind.replace(" ", "-"), 55)
-        place = unwritable(kind, folder)
+        # The game chooses where it saves as it starts: a program folder that is read-only then
+        # sends the settings to the player's own folder. So this one turns read-only only while
+        # the game runs, as a medium that is write-protected meanwhile.
+        late = kind == "read-only folder"
+        place = folder if late else unwritable(kind, folder)
         if place is None:
             print(f"skip the {kind}: this run cannot make one (it needs root for mounts)")
             continue
         before = stored(place)
         g = Game(desktop, place)
+        if late and unwritable(kind, folder) is None:
+            print(f"skip the {kind}: this run cannot make one (it needs root for mounts)")
+            g.type("!выход")
+            ended(g)
+            continue
         check(answer_one(g), f"{kind}: a question answered")
         g.type("!выход")
         box = wait_for(lambda: message_box(g, "Unable to write to "), 20)

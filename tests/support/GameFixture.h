@@ -7,6 +7,7 @@
 #include "core/dictionary/DictionaryController.h"
 #include "core/game/GameController.h"
 #include "core/platform/HandlerGuard.h"
+#include "core/platform/ProgramPlaces.h"
 #include "core/sound/SoundCues.h"
 
 #include <QByteArray>
@@ -83,7 +84,7 @@ public:
     int quitRequests = 0;
 
     ChatWriter chat { view, clock };
-    DictionaryController dictionary { folder(), dictionaryName, dialogs, chat };
+    DictionaryController dictionary { ProgramPlaces(folder()), dictionaryName, dialogs, chat };
     GameController game { chat, { delayFrom, delayTo, timeout, capitals }, dictionary, clock, random,
         timers };
     SoundCues sounds { sound, dialogs };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeServices.h"
+#include "core/platform/ProgramPlaces.h"
 #include "ui/window/MainWindow.h"
 
 #include <QByteArray>
@@ -39,7 +40,7 @@ public:
     MainWindow& start()
     {
         window = std::make_unique<MainWindow>(
-            folder(), MainWindowServices { &dialogs, &clock, &random, &sound, &timers });
+            ProgramPlaces(folder()), MainWindowServices { &dialogs, &clock, &random, &sound, &timers });
         return *window;
     }
     // The game's question delay and answer time-out running out.

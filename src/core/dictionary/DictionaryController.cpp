@@ -3,15 +3,16 @@
 #include "core/chat/ChatWriter.h"
 #include "core/dictionary/DictionaryFile.h"
 #include "core/platform/Dialogs.h"
+#include "core/platform/ProgramPlaces.h"
 #include "core/platform/TextField.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-DictionaryController::DictionaryController(
-    QString programFolder, const TextField& chosenName, Dialogs& dialogs, ChatWriter& chat, QObject* parent)
+DictionaryController::DictionaryController(const ProgramPlaces& places, const TextField& chosenName,
+    Dialogs& dialogs, ChatWriter& chat, QObject* parent)
     : QObject(parent)
-    , m_programFolder(std::move(programFolder))
+    , m_folder(places.dictionaryFolder())
     , m_chosenName(chosenName)
     , m_dialogs(dialogs)
     , m_chat(chat)
@@ -20,7 +21,7 @@ DictionaryController::DictionaryController(
 
 QString DictionaryController::dictionaryPath(const QString& name) const
 {
-    return m_programFolder + QStringLiteral("dic/") + name;
+    return m_folder + name;
 }
 
 QString DictionaryController::chosenPath() const
@@ -30,7 +31,7 @@ QString DictionaryController::chosenPath() const
 
 QStringList DictionaryController::listDictionaries() const
 {
-    const QDir folder(m_programFolder + QStringLiteral("dic"));
+    const QDir folder(m_folder);
     return folder.entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
 }

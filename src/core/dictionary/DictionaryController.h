@@ -11,9 +11,10 @@
 
 class ChatWriter;
 class Dialogs;
+class ProgramPlaces;
 class TextField;
 
-// The dictionary folder "dic" beside the program, the name of the chosen
+// The dictionary folder ("dic" beside the program, or the player's own), the name of the chosen
 // dictionary (read from its box at the moment of use), the queue of its entries
 // not yet asked, and the edit button.
 class DictionaryController : public QObject
@@ -21,7 +22,7 @@ class DictionaryController : public QObject
     Q_OBJECT
 
 public:
-    DictionaryController(QString programFolder, const TextField& chosenName, Dialogs& dialogs,
+    DictionaryController(const ProgramPlaces& places, const TextField& chosenName, Dialogs& dialogs,
         ChatWriter& chat, QObject* parent = nullptr);
 
     QString dictionaryPath(const QString& name) const;
@@ -45,7 +46,7 @@ Q_SIGNALS:
 private:
     QString chosenPath() const;
 
-    QString m_programFolder;
+    QString m_folder;
     const TextField& m_chosenName;
     Dialogs& m_dialogs;
     ChatWriter& m_chat;

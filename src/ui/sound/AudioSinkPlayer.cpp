@@ -1,5 +1,7 @@
 #include "ui/sound/AudioSinkPlayer.h"
 
+#include "ui/sound/SystemAlert.h"
+
 #include <QApplication>
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -49,11 +51,25 @@ void AudioSinkPlayer::stop()
     m_buffer.reset();
 }
 
+QString AudioSinkPlayer::fileToPlay(const QString& path)
+{
+    if (decoded(path))
+        return path;
+    // A path that plays nothing (none, a missing or unreadable file) sounds the system's default sound.
+    if (!m_alertLookedUp) {
+        m_alertLookedUp = true;
+        m_alertFile = SystemAlert::themeFile();
+    }
+    return decoded(m_alertFile) ? m_alertFile : QString();
+}
+
 void AudioSinkPlayer::play(const QString& path)
 {
-    const DecodedSound* sound = decoded(path);
+    const QString file = fileToPlay(path);
+    const DecodedSound* sound = decoded(file);
     stop();
     if (!sound) {
+        // No sound theme either: the window system's bell.
         QApplication::beep();
         return;
     }
@@ -70,7 +86,7 @@ void AudioSinkPlayer::play(const QString& path)
         if (!device.isFormatSupported(format))
             format = device.preferredFormat();
     }
-    Rendered& rendered = m_rendered[path];
+    Rendered& rendered = m_rendered[file];
     if (rendered.bytes.isEmpty() || !(rendered.format == format)) {
         rendered.format = format;
         rendered.bytes = sound->render(format);

@@ -13,7 +13,9 @@
 class QAudioSink;
 
 // Decodes sound files with libsndfile when a slot's path changes and plays the
-// samples through the default audio output. With no audio device it stays silent.
+// samples through the default audio output. A path that plays nothing plays the
+// desktop's alert sound the same way, and only without one the window system's bell.
+// With no audio device it stays silent.
 class AudioSinkPlayer : public QObject, public SoundPlayer
 {
     Q_OBJECT
@@ -24,6 +26,10 @@ public:
 
     void prepare(const QString& path) override;
     void play(const QString& path) override;
+
+    // The file that play(path) plays: the path itself when it decodes, else the
+    // sound theme's alert; empty when neither decodes (the bell rings then).
+    QString fileToPlay(const QString& path);
 
 private:
     const DecodedSound* decoded(const QString& path);
@@ -40,4 +46,6 @@ private:
     QHash<QString, Rendered> m_rendered;
     QPointer<QAudioSink> m_sink;
     std::unique_ptr<QBuffer> m_buffer;
+    QString m_alertFile;
+    bool m_alertLookedUp = false;
 };

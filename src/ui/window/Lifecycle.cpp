@@ -28,9 +28,9 @@ int indexWithin(int index, int count, int fallback)
 }
 } // namespace
 
-Lifecycle::Lifecycle(Parts parts, QString programFolder)
+Lifecycle::Lifecycle(Parts parts, ProgramPlaces places)
     : m_parts(parts)
-    , m_programFolder(std::move(programFolder))
+    , m_places(std::move(places))
 {
 }
 
@@ -78,7 +78,9 @@ void Lifecycle::followFrame()
 
 void Lifecycle::startUp()
 {
-    QFile::remove(m_programFolder + QStringLiteral("/Lexiquester_install.exe"));
+    if (!m_places.leftoverPath().isEmpty())
+        QFile::remove(m_places.leftoverPath());
+    m_places.prepare();
     applySettings(SettingsFile::read(settingsPath()));
 
     AppearanceController& appearance = m_parts.appearance;

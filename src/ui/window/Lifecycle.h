@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/ProgramPlaces.h"
+
 #include <QMargins>
 #include <QRect>
 #include <QSize>
@@ -35,9 +37,9 @@ public:
         Dialogs& dialogs;
     };
 
-    Lifecycle(Parts parts, QString programFolder);
+    Lifecycle(Parts parts, ProgramPlaces places);
 
-    QString settingsPath() const { return m_programFolder + QStringLiteral("Settings.ini"); }
+    QString settingsPath() const { return m_places.settingsPath(); }
 
     // Throws Failure at the step that fails; the steps before stand.
     void startUp();
@@ -56,7 +58,7 @@ private:
     StoredSettings collectSettings() const;
 
     Parts m_parts;
-    QString m_programFolder;
+    ProgramPlaces m_places;
     // The stored outer size, capped to the screen.
     QSize m_outerSize { 866, 455 };
     // The frame the outer size was last applied for.

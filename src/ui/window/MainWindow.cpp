@@ -17,7 +17,7 @@
 #include "ui/platform/KeyHook.h"
 #include "ui/platform/LineEditField.h"
 #include "ui/platform/QtDialogs.h"
-#include "ui/sound/AudioSinkPlayer.h"
+#include "ui/sound/LazySoundPlayer.h"
 #include "ui/window/Accessibility.h"
 #include "ui/window/AppearanceController.h"
 #include "ui/window/ClickableLabel.h"
@@ -37,9 +37,8 @@
 #include <QToolButton>
 #include <QUrl>
 
-MainWindow::MainWindow(const QString& programFolder, MainWindowServices services, QWidget* parent)
+MainWindow::MainWindow(const ProgramPlaces& places, MainWindowServices services, QWidget* parent)
     : QWidget(parent)
-    , m_programFolder(programFolder)
 {
     Fonts::registerBundledFaces();
     Accessibility::install();
@@ -55,7 +54,7 @@ MainWindow::MainWindow(const QString& programFolder, MainWindowServices services
     m_clock = services.clock ? services.clock : m_ownClock.get();
     m_random = services.random ? services.random : m_ownRandom.get();
     m_timers = services.timers ? services.timers : m_ownTimers.get();
-    m_soundPlayer = services.soundPlayer ? services.soundPlayer : new AudioSinkPlayer(this);
+    m_soundPlayer = services.soundPlayer ? services.soundPlayer : new LazySoundPlayer(this);
 
     buildControls();
     SettingsPanel& p = *m_panel;
@@ -66,7 +65,7 @@ MainWindow::MainWindow(const QString& programFolder, MainWindowServices services
     m_dictionaryName = std::make_unique<ComboBoxField>(*p.dictionaryBox);
 
     m_chat = new ChatWriter(*m_transcript, *m_clock, this);
-    m_dictionary = new DictionaryController(m_programFolder, *m_dictionaryName, *m_dialogs, *m_chat, this);
+    m_dictionary = new DictionaryController(places, *m_dictionaryName, *m_dialogs, *m_chat, this);
     m_game = new GameController(*m_chat, { *m_delayFrom, *m_delayTo, *m_timeout, *m_capitals }, *m_dictionary,
         *m_clock, *m_random, *m_timers, this);
     m_sounds = new SoundCues(*m_soundPlayer, *m_dialogs, this);
@@ -75,7 +74,7 @@ MainWindow::MainWindow(const QString& programFolder, MainWindowServices services
         *m_panel, *m_transcript, *m_inputLine, *m_chat, *m_layout, *m_dialogs);
     m_lifecycle = std::make_unique<Lifecycle>(Lifecycle::Parts { *this, *m_panel, *m_layout, *m_appearance,
                                                   *m_chat, *m_dictionary, *m_game, *m_sounds, *m_dialogs },
-        m_programFolder);
+        places);
     connectHandlers();
     connectGame();
     connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::saveForSessionEnd);

@@ -15,6 +15,7 @@ class GameController;
 class InputLine;
 class Lifecycle;
 class LineEditField;
+class ProgramPlaces;
 class QPushButton;
 class RandomSource;
 class SettingsPanel;
@@ -43,7 +44,7 @@ class MainWindow : public QWidget
 
 public:
     explicit MainWindow(
-        const QString& programFolder, MainWindowServices services = {}, QWidget* parent = nullptr);
+        const ProgramPlaces& places, MainWindowServices services = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     Transcript& transcript() { return *m_transcript; }
@@ -117,7 +118,6 @@ private:
     RandomSource* m_random;
     TimerFactory* m_timers;
     SoundPlayer* m_soundPlayer;
-    QString m_programFolder;
 
     InputLine* m_inputLine = nullptr;
     Transcript* m_transcript = nullptr;

@@ -1,0 +1,128 @@
+#include "core/platform/CommandLine.h"
+#include "core/platform/QtTranslation.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#ifndef LEXIQUESTER_PROGRAM
+#error "LEXIQUESTER_PROGRAM names the built program"
+#endif
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+namespace {
+
+// Latin letters outside the names of the program, its options, its files and what the player typed.
+bool hasEnglishWords(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("«[^»]*»")));
+    text.remove(
+        QRegularExpression(QStringLiteral("Lexiquester|lexiquester|--?[a-z]+|\\$?XDG_[A-Z_]+|Settings\\."
+                                          "ini|\\bdic\\b|~/\\.config|~/\\.local/share")));
+    return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")));
+}
+
+} // namespace
+
+// The command line: --help and --version answered in Russian, anything unknown refused
+// with exit code 2, Qt's own options passed on; and the real program answering with
+// no display at all.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(QtTranslation::installRussian(*QCoreApplication::instance())); }
+
+    void argumentsAreRead_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("shown");
+        using A = CommandLine::Action;
+        QTest::newRow("none") << QStringList {} << A::Play << 0 << QString();
+        QTest::newRow("--help") << QStringList { "--help" } << A::Print << 0 << "Использование: lexiquester";
+        QTest::newRow("-h") << QStringList { "-h" } << A::Print << 0 << "-v, --version";
+        QTest::newRow("--version") << QStringList { "--version" } << A::Print << 0 << "Lexiquester 1.2.3\n";
+        QTest::newRow("-v") << QStringList { "-v" } << A::Print << 0 << "Lexiquester 1.2.3\n";
+        QTest::newRow("Qt's style") << QStringList { "-style", "fusion" } << A::Play << 0 << QString();
+        QTest::newRow("Qt's style with =") << QStringList { "-style=fusion" } << A::Play << 0 << QString();
+        QTest::newRow("a session restored") << QStringList { "-session", "10abc", "-platform", "xcb",
+            "-reverse" } << A::Play << 0 << QString();
+        QTest::newRow("unknown option") << QStringList { "--sound" } << A::Refuse << 2
+                                        << "lexiquester: неизвестный параметр «--sound».\n"
+                                           "Справка: lexiquester --help\n";
+        QTest::newRow("unknown short option")
+            << QStringList { "-x" } << A::Refuse << 2 << "неизвестный параметр «-x»";
+        QTest::newRow("unknown before help")
+            << QStringList { "--bogus=1", "--help" } << A::Refuse << 2 << "неизвестный параметр «--bogus»";
+        QTest::newRow("letters are not bundled")
+            << QStringList { "-hv" } << A::Refuse << 2 << "неизвестный параметр «-hv»";
+        QTest::newRow("a value missing") << QStringList { "-style" } << A::Refuse << 2
+                                         << "lexiquester: отсутствует значение после «-style».";
+        QTest::newRow("a file name") << QStringList { "словарь.txt" } << A::Refuse << 2
+                                     << "лишний аргумент «словарь.txt»";
+    }
+
+    void argumentsAreRead()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(int, exitCode);
+        QFETCH(QString, shown);
+        const CommandLine::Outcome outcome = CommandLine::read(
+            QStringList { "/usr/games/lexiquester" } + arguments, QStringLiteral("1.2.3"));
+        QCOMPARE(outcome.action, action);
+        QCOMPARE(outcome.exitCode, exitCode);
+        QVERIFY2(outcome.text.contains(shown), qPrintable(outcome.text));
+        QVERIFY2(!hasEnglishWords(outcome.text), qPrintable(outcome.text));
+        if (action != CommandLine::Action::Play)
+            QVERIFY(outcome.text.endsWith(u'\n'));
+    }
+
+    // The built program, with no display, no platform chosen and an English session:
+    // it answers and ends without trying to open a window (which would abort here).
+    void theProgramAnswersWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("--help") << QStringList { "--help" } << 0 << "Использование: lexiquester [параметры]\n"
+                                << QString();
+        QTest::newRow("--version") << QStringList { "--version" } << 0
+                                   << "Lexiquester " LEXIQUESTER_VERSION "\n"
+                                   << QString();
+        QTest::newRow("unknown") << QStringList { "--bogus" } << 2 << QString()
+                                 << "lexiquester: неизвестный параметр «--bogus».\n";
+    }
+
+    void theProgramAnswersWithoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL" })
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(LEXIQUESTER_PROGRAM), arguments);
+        QVERIFY(program.waitForFinished(30000));
+        const QString standardOutput = QString::fromUtf8(program.readAllStandardOutput());
+        const QString standardError = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), exitCode);
+        QVERIFY2(out.isEmpty() ? standardOutput.isEmpty() : standardOutput.startsWith(out),
+            qPrintable(standardOutput));
+        QVERIFY2(err.isEmpty() ? standardError.isEmpty() : standardError.startsWith(err),
+            qPrintable(standardError));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

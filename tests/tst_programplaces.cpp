@@ -1,0 +1,237 @@
+#include "core/platform/ProgramPlaces.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Runs the probe as the unprivileged user "nobody", as root cannot be refused a write.
+bool probeAsNobody(const QString& folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        _exit(ProgramPlaces::isWritableFolder(folder) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+// Where the program keeps its files: beside itself when it may write there, else in
+// the player's own XDG folders, with the dictionaries copied there at the first start.
+class TestProgramPlaces : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    ProgramPlaces::Environment m_player;
+
+    QString root() const { return m_root.path(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_root.isValid());
+        QDir(root()).removeRecursively();
+        QDir().mkpath(root());
+        m_player
+            = { root() + QStringLiteral("/home/.config"), root() + QStringLiteral("/home/.local/share") };
+        // A clone's build folder, a system prefix with the program beside its
+        // dictionaries, and the package layout.
+        QVERIFY(writeFile(root() + QStringLiteral("/build/dic/dict"), "кот\n"));
+        QVERIFY(writeFile(root() + QStringLiteral("/opt/share/lexiquester/dic/dict"), "кот\n"));
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("/usr/games")));
+        QVERIFY(writeFile(root() + QStringLiteral("/usr/share/lexiquester/dic/dict"), "кот\n"));
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("/bare")));
+    }
+
+    void placesAreChosen_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QString>("shipped");
+
+        QTest::newRow("a build, writable") << "/build/" << true << false << "/build/dic/";
+        QTest::newRow("a build, read-only") << "/build/" << false << true << "/build/dic/";
+        QTest::newRow("a system prefix, writable by root")
+            << "/opt/share/lexiquester/" << true << false << "/opt/share/lexiquester/dic/";
+        QTest::newRow("a system prefix, read-only")
+            << "/opt/share/lexiquester/" << false << true << "/opt/share/lexiquester/dic/";
+        // Root starting the package must not write into /usr/games either.
+        QTest::newRow("the package, writable by root")
+            << "/usr/games/" << true << true << "/usr/share/lexiquester/dic/";
+        QTest::newRow("the package") << "/usr/games/" << false << true << "/usr/share/lexiquester/dic/";
+        QTest::newRow("no dictionaries anywhere, writable") << "/bare/" << true << false << "/bare/dic/";
+        QTest::newRow("no dictionaries anywhere, read-only") << "/bare/" << false << true << "/bare/dic/";
+    }
+
+    void placesAreChosen()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, writable);
+        QFETCH(bool, shared);
+        QFETCH(QString, shipped);
+        const QString folder = root() + program;
+        const ProgramPlaces places = ProgramPlaces::find(folder, m_player, writable);
+        QCOMPARE(places.isShared(), shared);
+        QCOMPARE(places.shippedDictionaryFolder(), root() + shipped);
+        if (shared) {
+            QCOMPARE(
+                places.settingsPath(), m_player.configHome + QStringLiteral("/lexiquester/Settings.ini"));
+            QCOMPARE(places.dictionaryFolder(), m_player.dataHome + QStringLiteral("/lexiquester/dic/"));
+            QVERIFY(places.leftoverPath().isEmpty());
+        } else {
+            // Exactly the paths the program has always used beside itself.
+            QCOMPARE(places.settingsPath(), folder + QStringLiteral("Settings.ini"));
+            QCOMPARE(places.dictionaryFolder(), folder + QStringLiteral("dic/"));
+            QCOMPARE(places.leftoverPath(), folder + QStringLiteral("/Lexiquester_install.exe"));
+        }
+    }
+
+    // The player's base folders: an XDG variable counts only when it holds an absolute path.
+    void environmentIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("configHome");
+        QTest::addColumn<QString>("dataHome");
+        QTest::newRow("unset") << QByteArray() << QByteArray() << "/h/.config"
+                               << "/h/.local/share";
+        QTest::newRow("set") << QByteArray("/c") << QByteArray("/d/") << "/c"
+                             << "/d";
+        QTest::newRow("relative is ignored") << QByteArray("c") << QByteArray("./d") << "/h/.config"
+                                             << "/h/.local/share";
+    }
+
+    void environmentIsRead()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, configHome);
+        QFETCH(QString, dataHome);
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", "/h");
+        config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
+        data.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", data);
+        const ProgramPlaces::Environment found = ProgramPlaces::Environment::fromSystem();
+        qputenv("HOME", home);
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(found.configHome, configHome);
+        QCOMPARE(found.dataHome, dataHome);
+    }
+
+    // The first start fills the player's dictionary folder with writable copies; later
+    // starts leave the player's folder as the player left it.
+    void theFirstStartCopiesTheShippedDictionaries()
+    {
+        const QString shipped = root() + QStringLiteral("/usr/share/lexiquester/dic/");
+        QVERIFY(writeFile(shipped + QStringLiteral("second"), "дом\n"));
+        QVERIFY(writeFile(shipped + QStringLiteral(".hidden"), "лес\n"));
+        for (const QString& name : entries(shipped))
+            QVERIFY(QFile::setPermissions(shipped + name, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        const ProgramPlaces places
+            = ProgramPlaces::find(root() + QStringLiteral("/usr/games/"), m_player, false);
+        QVERIFY(!QFileInfo::exists(m_player.dataHome));
+
+        places.prepare();
+        QVERIFY(QFileInfo(m_player.configHome + QStringLiteral("/lexiquester")).isDir());
+        const QString own = places.dictionaryFolder();
+        QCOMPARE(entries(own), (QStringList { ".hidden", "dict", "second" }));
+        for (const QString& name : entries(own)) {
+            QCOMPARE(readFile(own + name), readFile(shipped + name));
+            QVERIFY(QFileInfo(own + name).permissions() & QFileDevice::WriteOwner);
+        }
+        // Nothing is left of the copy's making.
+        QCOMPARE(entries(m_player.dataHome + QStringLiteral("/lexiquester")), QStringList { "dic" });
+
+        QVERIFY(writeFile(own + QStringLiteral("dict"), "свой\n"));
+        QVERIFY(QFile::remove(own + QStringLiteral("second")));
+        places.prepare();
+        QCOMPARE(readFile(own + QStringLiteral("dict")), QByteArray("свой\n"));
+        QCOMPARE(entries(own), (QStringList { ".hidden", "dict" }));
+    }
+
+    // Beside the program nothing is made or copied: the program folder stays as it is.
+    void besideTheProgramNothingIsPrepared()
+    {
+        const QString folder = root() + QStringLiteral("/build/");
+        const QStringList before = entries(folder);
+        ProgramPlaces::find(folder, m_player, true).prepare();
+        ProgramPlaces(root() + QStringLiteral("/bare/")).prepare();
+        QCOMPARE(entries(folder), before);
+        QVERIFY(entries(root() + QStringLiteral("/bare")).isEmpty());
+        QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/home")));
+    }
+
+    // A player folder that cannot be made leaves the game without dictionaries, not broken.
+    void anUnusablePlayerFolderIsNoFailure()
+    {
+        QVERIFY(writeFile(root() + QStringLiteral("/home/.local/share"), "a file, not a folder"));
+        const ProgramPlaces places
+            = ProgramPlaces::find(root() + QStringLiteral("/usr/games/"), m_player, false);
+        places.prepare();
+        QVERIFY(!QFileInfo(places.dictionaryFolder()).isDir());
+        QVERIFY(QFileInfo(m_player.configHome + QStringLiteral("/lexiquester")).isDir());
+    }
+
+    void theProbeTellsWritableFolders()
+    {
+        const QString writable = root() + QStringLiteral("/bare");
+        QVERIFY(ProgramPlaces::isWritableFolder(writable + u'/'));
+        QVERIFY(entries(writable).isEmpty()); // the probe left nothing behind
+        QVERIFY(!ProgramPlaces::isWritableFolder(root() + QStringLiteral("/missing/")));
+        QVERIFY(!ProgramPlaces::isWritableFolder(root() + QStringLiteral("/build/dic/dict")));
+    }
+
+    // A folder the player may not write to, as a package's /usr/games is for everyone but root.
+    void theProbeTellsReadOnlyFolders()
+    {
+        const QString locked = root() + QStringLiteral("/locked");
+        const QString open = root() + QStringLiteral("/open");
+        QVERIFY(QDir().mkpath(locked) && QDir().mkpath(open));
+        QVERIFY(::chmod(QFile::encodeName(root()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(open).constData(), 0777) == 0);
+        const auto probe = [](const QString& folder) {
+            return geteuid() == 0 ? probeAsNobody(folder) : ProgramPlaces::isWritableFolder(folder);
+        };
+        QVERIFY(!probe(locked));
+        QVERIFY(probe(open));
+        QVERIFY(entries(open).isEmpty());
+        ::chmod(QFile::encodeName(locked).constData(), 0755);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramPlaces)
+#include "tst_programplaces.moc"
