@@ -1,6 +1,5 @@
 #include "FirstFrame.h"
 #include "core/platform/ProgramPlaces.h"
-#include "ui/window/Fonts.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
@@ -20,7 +19,6 @@ int main(int argc, char* argv[])
         if (trace)
             std::fprintf(stderr, "%7.2f ms %s\n", double(steps.nsecsElapsed()) / 1e6, name);
     };
-    Fonts::loadConfigurationInBackground();
     QApplication app(argc, argv);
     step("application");
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));

@@ -4,7 +4,6 @@
 #include "core/platform/QtTranslation.h"
 #include "core/platform/TerminationSignals.h"
 #include "ui/platform/ProgramIcon.h"
-#include "ui/window/Fonts.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
@@ -41,7 +40,6 @@ int main(int argc, char* argv[])
         if (const std::optional<int> exitCode = answerCommandLine(argc, argv))
             return *exitCode;
     }
-    Fonts::loadConfigurationInBackground();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
     QApplication::setApplicationVersion(QStringLiteral(LEXIQUESTER_VERSION));

@@ -7,10 +7,6 @@
 class Fonts
 {
 public:
-    // Reads the system's font configuration on a thread of its own, so that reading it
-    // overlaps the start of the application (the connection to the display, its plugins);
-    // the first registration of a face waits for it. Called before the application exists.
-    static void loadConfigurationInBackground();
     static void registerBundledFaces();
     static QFont windowFont();
 };
