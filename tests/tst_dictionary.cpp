@@ -1,4 +1,5 @@
 #include "GameFixture.h"
+#include "TestText.h"
 #include "core/dictionary/DictionaryEntry.h"
 #include "core/dictionary/DictionaryFile.h"
 #include "core/dictionary/WordQueue.h"
@@ -9,26 +10,6 @@
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTest>
-
-namespace {
-
-QByteArray cp1251(const QString& text)
-{
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(text);
-}
-
-QString failureOf(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const Failure& failure) {
-        return failure.message();
-    }
-    return {};
-}
-
-} // namespace
 
 // Dictionary files, their entries, the word queue and the dictionary folder, without a window.
 class TestDictionary : public QObject

@@ -1,4 +1,5 @@
 #include "GameFixture.h"
+#include "TestText.h"
 #include "core/dictionary/DictionaryFile.h"
 #include "core/platform/Failure.h"
 #include "core/text/FileText.h"
@@ -11,24 +12,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-namespace {
-QByteArray cp1251(const QString& text)
-{
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(text);
-}
-
-QString failureOf(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const Failure& failure) {
-        return failure.message();
-    }
-    return QString();
-}
-} // namespace
 
 // How a dictionary file becomes entries: the encodings, line by line where they
 // mix; one text shared by every entry; files that are no regular files refused.

@@ -1,3 +1,4 @@
+#include "TestText.h"
 #include "WindowFixture.h"
 #include "WindowHelpers.h"
 #include "core/chat/ChatWriter.h"
@@ -20,21 +21,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace {
-
-QString defaultFile(int x, int y)
-{
-    QString text = QStringLiteral("[Position]\nX=%1\nY=%2\nH=450\nW=800\n[settings]\n").arg(x).arg(y);
-    text += QStringLiteral("size=0\nfont=1\nottime=1\ndotime=4\nsound1=\nsound2=\nsound3=\nbig=1\nbars=1\n"
-                           "inputcolor=0\ninputfon=16777215\noutputfon=16777215\nlexicolor=255\n"
-                           "youcolor=684799\narrows=1\ntiming=20\noch=0\ndic=dict\n");
-    for (int k = 1; k <= 50; ++k)
-        text += QStringLiteral("%1=99999500\n").arg(k);
-    return text;
-}
-
-} // namespace
-
 // The settings file as the window uses it: start-up puts every key into the window,
 // shutdown writes what the window shows.
 class TestSettings : public QObject
@@ -50,7 +36,7 @@ private Q_SLOTS:
         const QPoint position = window.frameGeometry().topLeft();
         fixture.stop();
         QCOMPARE(QString::fromUtf8(fixture.readFile(QStringLiteral("Settings.ini"))),
-            defaultFile(position.x(), position.y()));
+            defaultSettingsFile(position.x(), position.y()));
         QVERIFY(fixture.dialogs.messages.isEmpty());
     }
 

@@ -1,3 +1,4 @@
+#include "TestText.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/SettingsFile.h"
 #include "core/settings/StoredSettings.h"
@@ -12,12 +13,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray cp1251(const QString& text)
-{
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(text);
-}
 
 class SettingsDir
 {
@@ -40,18 +35,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-// The file a fresh program writes at its first shutdown, for a window at (x, y).
-QString defaultFile(int x, int y)
-{
-    QString text = QStringLiteral("[Position]\nX=%1\nY=%2\nH=450\nW=800\n[settings]\n").arg(x).arg(y);
-    text += QStringLiteral("size=0\nfont=1\nottime=1\ndotime=4\nsound1=\nsound2=\nsound3=\nbig=1\nbars=1\n"
-                           "inputcolor=0\ninputfon=16777215\noutputfon=16777215\nlexicolor=255\n"
-                           "youcolor=684799\narrows=1\ntiming=20\noch=0\ndic=dict\n");
-    for (int k = 1; k <= 50; ++k)
-        text += QStringLiteral("%1=99999500\n").arg(k);
-    return text;
-}
 
 } // namespace
 
@@ -300,7 +283,7 @@ private Q_SLOTS:
         settings.top = 34;
         settings.height = 450;
         QVERIFY(SettingsFile::write(dir.path(), settings));
-        QCOMPARE(QString::fromUtf8(dir.read()), defaultFile(12, 34));
+        QCOMPARE(QString::fromUtf8(dir.read()), defaultSettingsFile(12, 34));
         QCOMPARE(dir.files(), QStringList { QStringLiteral("Settings.ini") });
     }
 

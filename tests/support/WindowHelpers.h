@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChatText.h"
+#include "TestText.h"
 #include "ui/chat/Transcript.h"
 
 #include <QKeyEvent>
@@ -56,10 +57,4 @@ inline QTextCharFormat formatAt(const Transcript& transcript, int line, int colu
     QTextCursor cursor(block);
     cursor.setPosition(block.position() + column + 1);
     return cursor.charFormat();
-}
-
-inline QByteArray cp1251(const QString& text)
-{
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(text);
 }
