@@ -3,6 +3,7 @@
 #include "ChatText.h"
 #include "FakeChatView.h"
 #include "FakeServices.h"
+#include "ProgramFolderFixture.h"
 #include "core/chat/ChatWriter.h"
 #include "core/dictionary/DictionaryController.h"
 #include "core/game/GameController.h"
@@ -20,13 +21,12 @@
 // The game's rules wired as the window wires them, on fakes and plain values: a
 // program folder with a dictionary, the panel's fields, the chat as a list of lines,
 // the input line as a text, timers that tick when the test says so.
-class GameFixture
+class GameFixture : public ProgramFolderFixture
 {
 public:
     explicit GameFixture(const QByteArray& words = QByteArray("кот*cat\nпёс\n*note\n"))
+        : ProgramFolderFixture(words)
     {
-        QDir(dir.path()).mkpath(QStringLiteral("dic"));
-        writeFile(QStringLiteral("dic/dict"), words);
         QObject::connect(&chat, &ChatWriter::inputConsumed, [this] { input.clear(); });
         QObject::connect(&game, &GameController::inputConsumed, [this] { input.clear(); });
         QObject::connect(&game, &GameController::cueRequested, &sounds, &SoundCues::playSlot);
@@ -35,15 +35,6 @@ public:
             &game.questionDelayTimer(), &GameTimer::expired, &game, &GameController::askQuestion);
         QObject::connect(
             &game.answerTimeoutTimer(), &GameTimer::expired, &game, &GameController::askQuestion);
-    }
-
-    QString folder() const { return dir.path() + u'/'; }
-    QString filePath(const QString& name) const { return folder() + name; }
-    void writeFile(const QString& name, const QByteArray& bytes) const
-    {
-        QFile file(filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
     }
 
     // Loads the dictionary the name field names, as start-up does; failures go to the dialogs.
@@ -68,7 +59,6 @@ public:
         questionDelay().fire();
     }
 
-    QTemporaryDir dir;
     FakeDialogs dialogs;
     FakeClock clock;
     FakeRandom random;

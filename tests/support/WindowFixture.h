@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeServices.h"
+#include "ProgramFolderFixture.h"
 #include "core/platform/ProgramPlaces.h"
 #include "ui/window/MainWindow.h"
 
@@ -13,28 +14,12 @@
 #include <memory>
 
 // A fresh program folder with a dictionary, and a main window started in it.
-class WindowFixture
+class WindowFixture : public ProgramFolderFixture
 {
 public:
     explicit WindowFixture(const QByteArray& dictionary = QByteArray("кот*cat\nпёс\n*note\n"))
+        : ProgramFolderFixture(dictionary)
     {
-        QDir(dir.path()).mkpath(QStringLiteral("dic"));
-        writeFile(QStringLiteral("dic/dict"), dictionary);
-    }
-
-    QString folder() const { return dir.path() + u'/'; }
-    QString filePath(const QString& name) const { return folder() + name; }
-    void writeFile(const QString& name, const QByteArray& bytes) const
-    {
-        QFile file(filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-    }
-    QByteArray readFile(const QString& name) const
-    {
-        QFile file(filePath(name));
-        file.open(QIODevice::ReadOnly);
-        return file.readAll();
     }
 
     MainWindow& start()
@@ -49,7 +34,6 @@ public:
     // Closes the program as the player does; the settings are written.
     void stop() { window.reset(); }
 
-    QTemporaryDir dir;
     FakeDialogs dialogs;
     FakeClock clock;
     FakeRandom random;
