@@ -11,7 +11,7 @@ import tempfile
 
 import pyatspi  # reaches the bus at its first call, after the desktop has set the bus up
 
-from harness import (check, is_title, private_folder, show_log, start_display, start_session_bus, stop_all,
+from harness import (check, find_node, is_title, private_folder, show_log, start_display, start_session_bus, stop_all,
                      title_regex, wait_for)
 
 
@@ -80,18 +80,10 @@ class Desktop:
 
 def find(node, role, name=None):
     """The first accessible below node with the role (and the name, or a name that name accepts)."""
-    try:
-        named = name is None or (name(node.name) if callable(name) else node.name == name)
-        if node.getRole() == role and named:
-            return node
-        for child in node:
-            if child is not None:
-                found = find(child, role, name)
-                if found is not None:
-                    return found
-    except Exception:
-        pass
-    return None
+    def wanted(candidate):
+        named = name is None or (name(candidate.name) if callable(name) else candidate.name == name)
+        return candidate.getRole() == role and named
+    return find_node(node, wanted)
 
 
 def dump(node, depth=0):

@@ -24,7 +24,7 @@ except ImportError:
     sys.exit(77)
 
 from desk import Desktop  # noqa: E402
-from harness import check, failures, finish, title_regex, wait_for  # noqa: E402
+from harness import check, failures, find_node as find, finish, title_regex, wait_for  # noqa: E402
 
 PROGRAM, DICTIONARY = (os.path.abspath(path) for path in sys.argv[1:3])
 SCREEN = (1280, 800)
@@ -120,20 +120,6 @@ def stored_position():
 def write_position(x, y, w, h):
     with open(settings_path, "w", encoding="latin-1") as f:
         f.write(f"[Position]\nX={x}\nY={y}\nH={h}\nW={w}\n")
-
-
-def find(node, predicate):
-    try:
-        if predicate(node):
-            return node
-        for child in node:
-            if child is not None:
-                found = find(child, predicate)
-                if found is not None:
-                    return found
-    except Exception:
-        pass
-    return None
 
 
 def showing_dialog(node):

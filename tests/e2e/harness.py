@@ -98,6 +98,21 @@ def start_session_bus(processes, env, log):
     return address
 
 
+def find_node(node, predicate):
+    """The first accessible at or below node for which predicate holds."""
+    try:
+        if predicate(node):
+            return node
+        for child in node:
+            if child is not None:
+                found = find_node(child, predicate)
+                if found is not None:
+                    return found
+    except Exception:
+        pass
+    return None
+
+
 def stop_all(processes):
     for process in reversed(processes):
         if process.poll() is None:

@@ -27,8 +27,8 @@ except ImportError:
     print("wayland: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
     sys.exit(77)
 
-from harness import check, failures, finish, is_title, private_folder, show_log, start_session_bus, stop_all, \
-    wait_for  # noqa: E402
+from harness import check, failures, find_node as find, finish, is_title, private_folder, show_log, \
+    start_session_bus, stop_all, wait_for  # noqa: E402
 
 PROGRAM, WAYLAND_TEST, DICTIONARY = (os.path.abspath(path) for path in sys.argv[1:4])
 processes = []
@@ -55,20 +55,6 @@ shutil.copy2(PROGRAM, os.path.join(game, "lexiquester"))
 shutil.copy2(DICTIONARY, os.path.join(game, "dic", "dict"))
 with open(os.path.join(game, "Settings.ini"), "w") as f:
     f.write("[Position]\nX=10\nY=10\nH=600\nW=1000\n")
-
-
-def find(node, predicate):
-    try:
-        if predicate(node):
-            return node
-        for child in node:
-            if child is not None:
-                found = find(child, predicate)
-                if found is not None:
-                    return found
-    except Exception:
-        pass
-    return None
 
 
 def application(pid):
