@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TestText.h"
 #include "WindowFixture.h"
 #include "WindowHelpers.h"
@@ -17,8 +18,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 // The settings file as the window uses it: start-up puts every key into the window,
@@ -209,16 +208,10 @@ private Q_SLOTS:
         fixture.writeFile(QStringLiteral("Settings.ini"), old);
         MainWindow& window = fixture.start();
         window.game().session().totalPoints = 999;
-        // A file-size limit makes the write fail part way, as a full disk does.
-        rlimit previous {};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit small = previous;
-        small.rlim_cur = 200;
-        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-        fixture.stop();
-        setrlimit(RLIMIT_FSIZE, &previous);
-        signal(SIGXFSZ, oldHandler);
+        {
+            const FileSizeLimit full(200);
+            fixture.stop();
+        }
         const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
         QCOMPARE(fixture.dialogs.messages,
             QStringList { QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TestText.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/SettingsFile.h"
@@ -8,9 +9,6 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -392,16 +390,11 @@ private Q_SLOTS:
         dir.write(old);
         StoredSettings settings;
         settings.totalPoints = 999;
-        // A file-size limit makes the write fail part way, as a full disk does.
-        rlimit previous {};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit small = previous;
-        small.rlim_cur = 200;
-        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-        const bool written = SettingsFile::write(dir.path(), settings);
-        setrlimit(RLIMIT_FSIZE, &previous);
-        signal(SIGXFSZ, oldHandler);
+        bool written = true;
+        {
+            const FileSizeLimit full(200);
+            written = SettingsFile::write(dir.path(), settings);
+        }
         QVERIFY(!written);
         QCOMPARE(dir.read(), old);
         QCOMPARE(dir.files(), QStringList { QStringLiteral("Settings.ini") });
