@@ -12,16 +12,11 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xwininfo", "xprop", "xwd", "xwdtopnm", "setxkbmap",
-             "dbus-daemon"):
-    if not shutil.which(tool):
-        print(f"desktop: skipped: {tool} is missing (make deps installs it)")
-        sys.exit(77)
-try:
-    import pyatspi
-except ImportError:
-    print("desktop: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
-    sys.exit(77)
+from harness import require  # noqa: E402
+
+require("desktop", ("Xvfb", "openbox", "wmctrl", "xdotool", "xwininfo", "xprop", "xwd", "xwdtopnm", "setxkbmap",
+                    "dbus-daemon"), accessibility=True)
+import pyatspi  # noqa: E402
 
 from desk import Desktop  # noqa: E402
 from harness import check, failures, find_node as find, finish, title_regex, wait_for  # noqa: E402

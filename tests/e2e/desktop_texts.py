@@ -11,15 +11,10 @@ import subprocess
 import sys
 import wave
 
-for tool in ("Xvfb", "xdotool", "setxkbmap", "dbus-daemon"):
-    if not shutil.which(tool):
-        print(f"desktop texts test: skipped: {tool} is missing (make deps installs it)")
-        sys.exit(77)
-try:
-    import pyatspi
-except ImportError:
-    print("desktop texts test: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
-    sys.exit(77)
+from harness import require  # noqa: E402
+
+require("desktop texts test", ("Xvfb", "xdotool", "setxkbmap", "dbus-daemon"), accessibility=True)
+import pyatspi  # noqa: E402
 
 from desk import Desktop, Game, find  # noqa: E402
 from harness import check, failures, finish, show_log, wait_for  # noqa: E402

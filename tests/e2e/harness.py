@@ -2,6 +2,7 @@
 and a private session bus, and the caption that names the game's window."""
 
 import os
+import shutil
 import re
 import subprocess
 import sys
@@ -27,6 +28,21 @@ def title_regex():
     if TITLE:
         return "^" + re.sub(r"([][\\.^$*+?(){}|])", r"\\\1", TITLE) + "$"
     return "^" + _ANY_VERSION + "$"
+
+
+def require(name, tools, accessibility=False):
+    """Skips the test (exit 77, which CTest counts as skipped) with a message when a tool it
+    needs, or Debian's python3-pyatspi, is missing."""
+    for tool in tools:
+        if not shutil.which(tool):
+            print(f"{name}: skipped: {tool} is missing (make deps installs it)")
+            sys.exit(77)
+    if accessibility:
+        try:
+            import pyatspi  # noqa: F401
+        except ImportError:
+            print(f"{name}: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
+            sys.exit(77)
 
 
 def check(condition, what):
