@@ -57,7 +57,7 @@ strict: deps
 # instrumented build misses. Leak reports need no suppressions: neither Qt (offscreen and xcb),
 # fontconfig, D-Bus nor PulseAudio reports a leak at exit here.
 ASAN_ENV = QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(abspath $(ASAN_DIR))/runtime \
-	ASAN_OPTIONS=detect_leaks=1 \
+	ASAN_OPTIONS=detect_leaks=1:handle_abort=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 test-asan: deps

@@ -4,6 +4,7 @@
 #include "core/platform/QtTranslation.h"
 #include "core/platform/TerminationSignals.h"
 #include "ui/platform/ProgramIcon.h"
+#include "ui/sound/SoundStackExit.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
@@ -31,15 +32,9 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
     return outcome.exitCode;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// The game from its window's start to its end; the settings are saved when it returns.
+int play(int argc, char* argv[])
 {
-    // The game alone is started with no arguments at all, and then nothing is parsed.
-    if (argc > 1) {
-        if (const std::optional<int> exitCode = answerCommandLine(argc, argv))
-            return *exitCode;
-    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
     QApplication::setApplicationVersion(QStringLiteral(LEXIQUESTER_VERSION));
@@ -68,4 +63,16 @@ int main(int argc, char* argv[])
     running = &window;
     window.show();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The game alone is started with no arguments at all, and then nothing is parsed.
+    if (argc > 1) {
+        if (const std::optional<int> exitCode = answerCommandLine(argc, argv))
+            return *exitCode;
+    }
+    return SoundStackExit::finish(play(argc, argv));
 }

@@ -2,6 +2,7 @@
 #include "core/platform/ProgramPlaces.h"
 #include "core/sound/SoundCues.h"
 #include "ui/sound/LazySoundPlayer.h"
+#include "ui/sound/SoundStackExit.h"
 #include "ui/window/MainWindow.h"
 
 #include <QDir>
@@ -83,6 +84,9 @@ private Q_SLOTS:
         player.play(QString());
         QVERIFY(!player.isLoaded());
         QVERIFY(!soundStackMapped());
+        // Nothing was loaded: the process ends as any other, through its destructors.
+        QVERIFY(!LazySoundPlayer::stackLoaded());
+        QCOMPARE(SoundStackExit::finish(3), 3);
     }
 
     void theFirstCueLoadsTheStack_data()
@@ -105,6 +109,7 @@ private Q_SLOTS:
         else
             player.prepare(QStringLiteral("/nonexistent/cue.wav"));
         QVERIFY(player.isLoaded());
+        QVERIFY(LazySoundPlayer::stackLoaded());
         QVERIFY(mapped("lexiquester-sound"));
         QVERIFY(mapped("libQt6Multimedia"));
         QVERIFY(mapped("libsndfile"));

@@ -6,6 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
+
+namespace {
+// Once loaded, the plugin and its libraries stay in the process until it ends.
+std::atomic<bool> loadedInProcess { false };
+} // namespace
+
 LazySoundPlayer::LazySoundPlayer(QObject* parent, QStringList pluginFiles)
     : QObject(parent)
     , m_pluginFiles(std::move(pluginFiles))
@@ -25,6 +32,11 @@ QStringList LazySoundPlayer::installedPluginFiles()
     return files;
 }
 
+bool LazySoundPlayer::stackLoaded()
+{
+    return loadedInProcess;
+}
+
 SoundPlayer* LazySoundPlayer::player()
 {
     if (m_tried)
@@ -34,7 +46,10 @@ SoundPlayer* LazySoundPlayer::player()
         if (!QFileInfo(file).isFile())
             continue;
         m_loader.setFileName(file);
-        if (auto* backend = qobject_cast<SoundBackend*>(m_loader.instance())) {
+        QObject* instance = m_loader.instance();
+        if (m_loader.isLoaded())
+            loadedInProcess = true;
+        if (auto* backend = qobject_cast<SoundBackend*>(instance)) {
             m_player = backend->createPlayer(this);
             break;
         }

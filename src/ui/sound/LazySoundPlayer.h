@@ -22,6 +22,8 @@ public:
     void play(const QString& path) override;
 
     bool isLoaded() const { return m_player != nullptr; }
+    // Whether any player of this process has loaded the plugin.
+    static bool stackLoaded();
     // Beside the program (a build, an install into one folder), then in the system's library
     // folder beside the program's: ../lib/<multiarch>/lexiquester (the package: /usr/games/lexiquester
     // with /usr/lib/x86_64-linux-gnu/lexiquester/), or ../lib/lexiquester where there is no multiarch.

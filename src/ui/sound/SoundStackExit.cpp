@@ -1,0 +1,23 @@
+#include "ui/sound/SoundStackExit.h"
+
+#include "ui/sound/LazySoundPlayer.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+int SoundStackExit::finish(int exitCode)
+{
+    if (!LazySoundPlayer::stackLoaded())
+        return exitCode;
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check a sanitizer build runs at exit, which _exit() would skip.
+    if (__lsan_do_recoverable_leak_check() != 0)
+        _exit(23);
+#endif
+    _exit(exitCode);
+}
