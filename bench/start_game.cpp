@@ -1,11 +1,15 @@
 #include "FirstFrame.h"
 #include "core/platform/ProgramPlaces.h"
+#include "core/platform/QtTranslation.h"
+#include "ui/platform/FontConfigWarmUp.h"
+#include "ui/platform/ProgramIcon.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <clocale>
 #include <cstdio>
 
 // The game started exactly as its main() does, in the program folder given as the
@@ -19,9 +23,13 @@ int main(int argc, char* argv[])
         if (trace)
             std::fprintf(stderr, "%7.2f ms %s\n", double(steps.nsecsElapsed()) / 1e6, name);
     };
+    std::setlocale(LC_ALL, "");
+    const FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     step("application");
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
+    QApplication::setWindowIcon(ProgramIcon::icon());
+    QtTranslation::installRussian(app);
     const QString programFolder = QString::fromLocal8Bit(argv[argc - 1]) + QDir::separator();
     MainWindow window { ProgramPlaces(programFolder) };
     step("window built");

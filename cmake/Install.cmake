@@ -22,20 +22,10 @@ set(LEXIQUESTER_DATA_BINARY_DIR ${CMAKE_BINARY_DIR}/data)
 set(LEXIQUESTER_ICON_SIZES 16 32 48 64 128 256)
 
 # The icon in the sizes a menu asks for, rendered from the one drawing.
-find_program(RSVG_CONVERT rsvg-convert)
-if(NOT RSVG_CONVERT)
-    message(FATAL_ERROR "rsvg-convert (Debian package librsvg2-bin) is needed to render the icons: run `make deps`")
-endif()
 set(generated_data)
 foreach(size IN LISTS LEXIQUESTER_ICON_SIZES)
     set(png ${LEXIQUESTER_DATA_BINARY_DIR}/icons/${size}x${size}/lexiquester.png)
-    add_custom_command(OUTPUT ${png}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${LEXIQUESTER_DATA_BINARY_DIR}/icons/${size}x${size}
-        COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --format png
-                --output ${png} ${PROJECT_SOURCE_DIR}/data/lexiquester.svg
-        DEPENDS ${PROJECT_SOURCE_DIR}/data/lexiquester.svg
-        COMMENT "Rendering the ${size}x${size} icon"
-        VERBATIM)
+    lexiquester_render_icon(${size} ${png})
     list(APPEND generated_data ${png})
 endforeach()
 

@@ -3,6 +3,7 @@
 #include "core/platform/ProgramPlaces.h"
 #include "core/platform/QtTranslation.h"
 #include "core/platform/TerminationSignals.h"
+#include "ui/platform/FontConfigWarmUp.h"
 #include "ui/platform/ProgramIcon.h"
 #include "ui/sound/SoundStackExit.h"
 #include "ui/window/MainWindow.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <clocale>
 #include <cstdio>
 #include <optional>
 
@@ -35,6 +37,10 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
 // The game from its window's start to its end; the settings are saved when it returns.
 int play(int argc, char* argv[])
 {
+    // The locale the application object sets is set before the font configuration is
+    // read beside it, so that no thread reads the locale while it changes.
+    std::setlocale(LC_ALL, "");
+    const FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
     QApplication::setApplicationVersion(QStringLiteral(LEXIQUESTER_VERSION));

@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY2(englishIn(texts).isEmpty(), qPrintable(englishIn(texts).join(u'|')));
     }
 
-    // The icon is drawn at the sizes a desktop asks for (Debian: libqt6svg6 draws SVG).
+    // The icon is drawn at the sizes a desktop asks for.
     void theIconIsDrawn_data()
     {
         QTest::addColumn<int>("size");

@@ -2,6 +2,10 @@
 
 QIcon ProgramIcon::icon()
 {
-    // Drawn at any size by Qt's SVG icon engine (Debian: libqt6svg6).
-    return QIcon(QStringLiteral(":/lexiquester/lexiquester.svg"));
+    // Drawn from the program's SVG drawing when it was built, in the sizes Qt hands the
+    // window system and one for large displays.
+    QIcon icon;
+    for (const int size : { 16, 32, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/lexiquester/icon/%1.png").arg(size), QSize(size, size));
+    return icon;
 }

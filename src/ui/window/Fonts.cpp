@@ -1,5 +1,7 @@
 #include "ui/window/Fonts.h"
 
+#include "ui/platform/FontConfigWarmUp.h"
+
 #include <QFile>
 #include <QFontDatabase>
 
@@ -8,6 +10,8 @@ void Fonts::registerBundledFaces()
     static bool registered = false;
     if (std::exchange(registered, true))
         return;
+    // The first use of fonts: the configuration being read in the background is awaited.
+    FontConfigWarmUp::wait();
     // Only the regular face: Wine's bold Tahoma draws as thin as the regular one,
     // while the bold that Qt derives from the regular face is clearly bold.
     const QString regular = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");

@@ -23,6 +23,7 @@
 #include "ui/window/ClickableLabel.h"
 #include "ui/window/Fonts.h"
 #include "ui/window/Lifecycle.h"
+#include "ui/window/ScopedApplicationFont.h"
 #include "ui/window/SettingsPanel.h"
 #include "ui/window/WindowLayout.h"
 
@@ -120,6 +121,9 @@ template <typename Handler> void MainWindow::guarded(Handler&& handler)
 
 void MainWindow::buildControls()
 {
+    // Only while the controls are made: the message boxes of the start-up that follows
+    // and every dialog keep the desktop's font.
+    const ScopedApplicationFont buildingFont(Fonts::windowFont());
     setWindowTitle(QStringLiteral("Lexiquester v." LEXIQUESTER_VERSION));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
