@@ -35,7 +35,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries the program links to, as dpkg-shlibdeps finds them in the binary.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The fonts the game offers, the desktop's sound theme and Qt's Russian texts for its dialogs.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-liberation2, sound-theme-freedesktop, qt6-translations-l10n, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-liberation2, sound-theme-freedesktop, qt6-translations-l10n")
 # A stripped program; its debug symbols go into lexiquester-dbgsym (a .ddeb beside the .deb).
 # (CPack splits and strips them itself; CPACK_STRIP_FILES would strip first and leave nothing to split.)
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)

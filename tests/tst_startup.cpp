@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -20,6 +21,23 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The controls are built with the window's font as the application's default for
+    // a moment; the default that dialogs and message boxes use is the desktop's after it.
+    void theWindowFontStaysInTheWindow()
+    {
+        const QFont desktop = QApplication::font();
+        QVERIFY(desktop.family() != QStringLiteral("Tahoma"));
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        QCOMPARE(QApplication::font(), desktop);
+        QCOMPARE(QMessageBox().font(), desktop);
+        QList<QWidget*> controls { &window.inputLine() };
+        for (QLineEdit* edit : window.settingsPanel().findChildren<QLineEdit*>())
+            controls.append(edit);
+        for (QWidget* control : std::as_const(controls))
+            QCOMPARE(control->font().family(), QStringLiteral("Tahoma"));
+    }
+
     void theFirstStart()
     {
         WindowFixture fixture;
