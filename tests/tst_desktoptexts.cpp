@@ -149,7 +149,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("size");
         QTest::newRow("title bar") << 16;
         QTest::newRow("task switcher") << 64;
-        QTest::newRow("HiDPI") << 256;
+        QTest::newRow("the largest handed to the window system") << 128;
     }
 
     void theIconIsDrawn()

@@ -1,11 +1,13 @@
 #include "ui/platform/ProgramIcon.h"
 
+#include "ui/platform/PngImage.h"
+
 QIcon ProgramIcon::icon()
 {
     // Drawn from the program's SVG drawing when it was built, in the sizes Qt hands the
-    // window system and one for large displays.
+    // window system for a drawing; menus and large displays take the installed icons.
     QIcon icon;
-    for (const int size : { 16, 32, 64, 128, 256 })
-        icon.addFile(QStringLiteral(":/lexiquester/icon/%1.png").arg(size), QSize(size, size));
+    for (const int size : { 16, 32, 64, 128 })
+        icon.addPixmap(PngImage::read(QStringLiteral(":/lexiquester/icon/%1.png").arg(size)));
     return icon;
 }

@@ -1,5 +1,7 @@
 #include "ui/window/SettingsPanel.h"
 
+#include "ui/platform/PngImage.h"
+
 #include "ui/window/ClickableLabel.h"
 
 #include <QApplication>
@@ -95,9 +97,10 @@ QIcon builtInIcon(const QString& name, QStyle::StandardPixmap fallback, const QS
     for (int size : { 16, 32 }) {
         const QString file
             = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(name).arg(size);
-        if (!QFile::exists(file))
+        const QPixmap image = PngImage::read(file);
+        if (image.isNull())
             return style->standardIcon(fallback);
-        icon.addFile(file, QSize(size, size));
+        icon.addPixmap(image);
     }
     return icon;
 }
