@@ -239,32 +239,36 @@ public:
     std::unique_ptr<MainWindow> window;
 };
 
-// The median cost of one bot line written with nothing painted between lines.
-double botLineCost(Game& game, int lines)
+// The cost of one bot line written with nothing painted after it.
+double botLineCost(Game& game, int number)
 {
-    std::vector<double> costs;
-    ChatWriter& writer = game.chat();
     QElapsedTimer timer;
-    for (int i = 0; i < lines; ++i) {
-        timer.start();
-        writer.sayBotLine(QStringLiteral("реплика бота номер %1").arg(i), false);
-        costs.push_back(msSince(timer));
-    }
-    runUntilIdle();
-    return median(costs);
+    timer.start();
+    game.chat().sayBotLine(QStringLiteral("реплика бота номер %1").arg(number), false);
+    return msSince(timer);
 }
 
 void measureTranscriptMemoryAndFlatness(const Folder& folder)
 {
-    Game game(folder);
-    game.fillTo(1000);
-    const double at1k = botLineCost(game, 3000);
+    Game small(folder);
+    small.fillTo(1000);
+    Game large(folder);
     const long before = residentBytes();
-    const int startLines = game.transcript().lineCount();
-    game.fillTo(300000);
+    const int startLines = large.transcript().lineCount();
+    large.fillTo(300000);
     const long after = residentBytes();
-    const double perLine = double(after - before) / double(game.transcript().lineCount() - startLines);
-    const double at300k = botLineCost(game, 3000);
+    const double perLine = double(after - before) / double(large.transcript().lineCount() - startLines);
+    // Side by side: a line to each transcript in turn, so that both medians are taken
+    // on the same machine at the same moments.
+    std::vector<double> smallCosts;
+    std::vector<double> largeCosts;
+    for (int i = 0; i < 3000; ++i) {
+        smallCosts.push_back(botLineCost(small, i));
+        largeCosts.push_back(botLineCost(large, i));
+    }
+    runUntilIdle();
+    const double at1k = median(smallCosts);
+    const double at300k = median(largeCosts);
 
     report(QStringLiteral("one bot line, no paint (at 1k and 300k lines)"),
         QStringLiteral("%1 at 1k, %2 at 300k; 300k ÷ 1k = %3")
