@@ -2,6 +2,7 @@
 #include "core/platform/ProgramPlaces.h"
 #include "core/platform/QtTranslation.h"
 #include "ui/platform/FontConfigWarmUp.h"
+#include "ui/platform/ImagePluginWarmUp.h"
 #include "ui/platform/ProgramIcon.h"
 #include "ui/window/MainWindow.h"
 
@@ -11,6 +12,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <future>
 
 // The game started exactly as its main() does, in the program folder given as the
 // first argument, ended at its first frame.
@@ -25,10 +27,13 @@ int main(int argc, char* argv[])
     };
     std::setlocale(LC_ALL, "");
     const FontConfigWarmUp fontConfig;
+    // The window icon's images are read while the application object is made.
+    std::future<QList<QImage>> iconImages = std::async(std::launch::async, &ProgramIcon::readImages);
     QApplication app(argc, argv);
+    const ImagePluginWarmUp imagePlugins;
     step("application");
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
-    QApplication::setWindowIcon(ProgramIcon::icon());
+    QApplication::setWindowIcon(ProgramIcon::icon(iconImages.get()));
     QtTranslation::installRussian(app);
     const QString programFolder = QString::fromLocal8Bit(argv[argc - 1]) + QDir::separator();
     MainWindow window { ProgramPlaces(programFolder) };

@@ -4,6 +4,7 @@
 #include "core/platform/QtTranslation.h"
 #include "core/platform/TerminationSignals.h"
 #include "ui/platform/FontConfigWarmUp.h"
+#include "ui/platform/ImagePluginWarmUp.h"
 #include "ui/platform/ProgramIcon.h"
 #include "ui/sound/SoundStackExit.h"
 #include "ui/window/MainWindow.h"
@@ -13,6 +14,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <future>
 #include <optional>
 
 namespace {
@@ -41,10 +43,13 @@ int play(int argc, char* argv[])
     // read beside it, so that no thread reads the locale while it changes.
     std::setlocale(LC_ALL, "");
     const FontConfigWarmUp fontConfig;
+    // The window icon's images are read while the application object is made.
+    std::future<QList<QImage>> iconImages = std::async(std::launch::async, &ProgramIcon::readImages);
     QApplication app(argc, argv);
+    const ImagePluginWarmUp imagePlugins;
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
     QApplication::setApplicationVersion(QStringLiteral(LEXIQUESTER_VERSION));
-    QApplication::setWindowIcon(ProgramIcon::icon());
+    QApplication::setWindowIcon(ProgramIcon::icon(iconImages.get()));
     // The whole game speaks Russian: so do Qt's dialogs and message box buttons.
     QtTranslation::installRussian(app);
     // A logout, a shutdown or Ctrl+C closes the window as its close button does, so

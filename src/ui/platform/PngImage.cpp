@@ -2,9 +2,9 @@
 
 #include <QImageReader>
 
-QPixmap PngImage::read(const QString& file)
+QImage PngImage::read(const QString& file)
 {
     QImageReader reader(file, "png");
     reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    return reader.read();
 }

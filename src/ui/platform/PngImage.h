@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QString>
 
 // A PNG file read as PNG. A reader left to guess the format (as QIcon::addFile does)
@@ -8,6 +8,6 @@
 class PngImage
 {
 public:
-    // A null pixmap when the file is missing or no PNG.
-    static QPixmap read(const QString& file);
+    // A null image when the file is missing or no PNG. Safe on any thread.
+    static QImage read(const QString& file);
 };

@@ -97,10 +97,10 @@ QIcon builtInIcon(const QString& name, QStyle::StandardPixmap fallback, const QS
     for (int size : { 16, 32 }) {
         const QString file
             = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(name).arg(size);
-        const QPixmap image = PngImage::read(file);
+        const QImage image = PngImage::read(file);
         if (image.isNull())
             return style->standardIcon(fallback);
-        icon.addPixmap(image);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }
