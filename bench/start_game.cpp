@@ -12,7 +12,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <future>
 
 // The game started exactly as its main() does, in the program folder given as the
 // first argument, ended at its first frame.
@@ -27,13 +26,11 @@ int main(int argc, char* argv[])
     };
     std::setlocale(LC_ALL, "");
     const FontConfigWarmUp fontConfig;
-    // The window icon's images are read while the application object is made.
-    std::future<QList<QImage>> iconImages = std::async(std::launch::async, &ProgramIcon::readImages);
     QApplication app(argc, argv);
     const ImagePluginWarmUp imagePlugins;
     step("application");
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
-    QApplication::setWindowIcon(ProgramIcon::icon(iconImages.get()));
+    QApplication::setWindowIcon(ProgramIcon::icon());
     QtTranslation::installRussian(app);
     const QString programFolder = QString::fromLocal8Bit(argv[argc - 1]) + QDir::separator();
     MainWindow window { ProgramPlaces(programFolder) };

@@ -14,7 +14,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <future>
 #include <optional>
 
 namespace {
@@ -43,13 +42,11 @@ int play(int argc, char* argv[])
     // read beside it, so that no thread reads the locale while it changes.
     std::setlocale(LC_ALL, "");
     const FontConfigWarmUp fontConfig;
-    // The window icon's images are read while the application object is made.
-    std::future<QList<QImage>> iconImages = std::async(std::launch::async, &ProgramIcon::readImages);
     QApplication app(argc, argv);
     const ImagePluginWarmUp imagePlugins;
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
     QApplication::setApplicationVersion(QStringLiteral(LEXIQUESTER_VERSION));
-    QApplication::setWindowIcon(ProgramIcon::icon(iconImages.get()));
+    QApplication::setWindowIcon(ProgramIcon::icon());
     // The whole game speaks Russian: so do Qt's dialogs and message box buttons.
     QtTranslation::installRussian(app);
     // A logout, a shutdown or Ctrl+C closes the window as its close button does, so

@@ -8,6 +8,6 @@
 class PngImage
 {
 public:
-    // A null image when the file is missing or no PNG. Safe on any thread.
+    // A null image when the file is missing or no PNG.
     static QImage read(const QString& file);
 };
