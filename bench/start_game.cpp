@@ -2,9 +2,9 @@
 #include "core/platform/ProgramPlaces.h"
 #include "core/platform/QtTranslation.h"
 #include "ui/platform/FontConfigWarmUp.h"
-#include "ui/platform/ImagePluginWarmUp.h"
 #include "ui/platform/ProgramIcon.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/ToolkitWarmUp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +27,7 @@ int main(int argc, char* argv[])
     std::setlocale(LC_ALL, "");
     const FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
-    const ImagePluginWarmUp imagePlugins;
+    const ToolkitWarmUp toolkit;
     step("application");
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
     QApplication::setWindowIcon(ProgramIcon::icon());

@@ -4,10 +4,10 @@
 #include "core/platform/QtTranslation.h"
 #include "core/platform/TerminationSignals.h"
 #include "ui/platform/FontConfigWarmUp.h"
-#include "ui/platform/ImagePluginWarmUp.h"
 #include "ui/platform/ProgramIcon.h"
 #include "ui/sound/SoundStackExit.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/ToolkitWarmUp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,7 +43,7 @@ int play(int argc, char* argv[])
     std::setlocale(LC_ALL, "");
     const FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
-    const ImagePluginWarmUp imagePlugins;
+    const ToolkitWarmUp toolkit;
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
     QApplication::setApplicationVersion(QStringLiteral(LEXIQUESTER_VERSION));
     QApplication::setWindowIcon(ProgramIcon::icon());
