@@ -1,13 +1,11 @@
 #include "ui/window/SettingsPanel.h"
 
 #include "ui/platform/PngImage.h"
-
 #include "ui/window/ClickableLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
