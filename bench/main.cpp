@@ -28,6 +28,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -197,14 +198,19 @@ public:
     ChatWriter& chat() { return window->chat(); }
     GameController& game() { return window->game(); }
 
-    // Fills the transcript to the given count with lines like the game writes.
+    // Fills the transcript to the given count with lines like the game writes, following
+    // the end as the game does, the event loop running between batches as between turns.
     void fillTo(int lines)
     {
         ChatWriter& writer = chat();
         int i = transcript().lineCount();
-        while (transcript().lineCount() < lines)
+        while (transcript().lineCount() < lines) {
             transcript().appendLine(writer.botLine(QStringLiteral("строка номер %1 истории чата").arg(++i)));
-        runUntilIdle();
+            if (i % 1000 == 0 || transcript().lineCount() == lines) {
+                transcript().followEnd();
+                runUntilIdle();
+            }
+        }
     }
     void pressEnter()
     {
@@ -346,6 +352,46 @@ void measureLineWithRepaint(Game& game)
         QStringLiteral("< 3 ms"), p50 < 3 && painted == 300);
 }
 
+// A long history keeps only its latest lines in the document: the batches that leave it
+// as the game goes on and come back as the player scrolls up, each until the event loop
+// is idle, painted.
+void measureHistoryBatches(Game& game)
+{
+    Transcript& transcript = game.transcript();
+    QScrollBar* bar = transcript.verticalScrollBar();
+    std::vector<double> out;
+    std::vector<double> back;
+    QElapsedTimer timer;
+    for (int i = 0; out.size() < 5 && i < 100000; ++i) {
+        game.chat().sayBotLine(QStringLiteral("ещё одна строка игры %1").arg(i), false);
+        const int before = transcript.linesTakenOut();
+        timer.start();
+        runUntilIdle();
+        if (transcript.linesTakenOut() != before)
+            out.push_back(msSince(timer));
+    }
+    for (int i = 0; i < 5; ++i) {
+        const int before = transcript.linesTakenOut();
+        timer.start();
+        bar->setValue(0);
+        runUntilIdle();
+        if (transcript.linesTakenOut() != before)
+            back.push_back(msSince(timer));
+    }
+    bar->setValue(bar->maximum());
+    runUntilIdle();
+    const double outMax = maximum(out);
+    const double backMax = maximum(back);
+    report(QStringLiteral("a batch of %1 lines leaving the document / brought back on scrolling up, painted")
+               .arg(transcript.linesKept() / 20),
+        QStringLiteral("max %1 / %2 (%3 and %4 batches)")
+            .arg(ms(outMax, 1), ms(backMax, 1))
+            .arg(out.size())
+            .arg(back.size()),
+        QStringLiteral("< 16 ms (one frame)"),
+        out.size() == 5 && back.size() == 5 && outMax < 16 && backMax < 16);
+}
+
 void measureRestyle(Game& game)
 {
     std::vector<double> sizes;
@@ -365,7 +411,10 @@ void measureRestyle(Game& game)
     }
     const double size = median(sizes);
     const double face = median(faces);
-    report(QStringLiteral("text size / font change on 100,000 lines, until the event loop is idle"),
+    report(
+        QStringLiteral("text size / font change, 100,000 lines written (%1 in the document), until the event "
+                       "loop is idle")
+            .arg(game.transcript().document()->blockCount()),
         QStringLiteral("%1 / %2").arg(ms(size, 1), ms(face, 1)), QStringLiteral("< 100 ms"),
         size < 100 && face < 100);
 }
@@ -773,6 +822,7 @@ int main(int argc, char* argv[])
         game.fillTo(100000);
         measureAnswers(game);
         measureLineWithRepaint(game);
+        measureHistoryBatches(game);
         measureRestyle(game);
         measureKeyLatency(game);
         measureGameTimer(game);

@@ -8,12 +8,16 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+
+#include <algorithm>
 
 // The transcript as a view: the end stays in sight while the player types, whatever
 // was done to the window; a line is one edit; a restyle never holds the keyboard.
@@ -43,6 +47,45 @@ private:
     {
         window.resize(width, height);
         QCoreApplication::processEvents();
+    }
+
+    static QString topLine(const Transcript& transcript)
+    {
+        return transcript.cursorForPosition(QPoint(1, 1)).block().text();
+    }
+
+    // A long game: bot lines written as the game writes them, the event loop running
+    // between turns. Returns every line of the transcript, oldest first.
+    static QStringList playLines(MainWindow& window, int count, QStringList lines = {})
+    {
+        Transcript& transcript = window.transcript();
+        if (lines.isEmpty())
+            lines = transcriptLines(transcript);
+        for (int i = 0; i < count; ++i) {
+            window.chat().sayBotLine(QStringLiteral("строка %1 долгой игры").arg(lines.size()), false);
+            lines.append(transcript.lastLine());
+            if (i % 7 == 0)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        return lines;
+    }
+
+    // Scrolls to the top as a player drags the thumb there, again and again, until the
+    // document holds every line; the line at the top of the view must stay in place
+    // each time earlier lines come back.
+    static bool readBackToTheBeginning(Transcript& transcript)
+    {
+        QScrollBar* bar = transcript.verticalScrollBar();
+        for (int guard = 0; transcript.linesTakenOut() > 0 && guard < 1000; ++guard) {
+            bar->setValue(0);
+            const QString top = topLine(transcript);
+            const int takenOut = transcript.linesTakenOut();
+            QCoreApplication::processEvents();
+            if (transcript.linesTakenOut() >= takenOut || topLine(transcript) != top)
+                return false;
+        }
+        return transcript.linesTakenOut() == 0;
     }
 
 private Q_SLOTS:
@@ -158,6 +201,144 @@ private Q_SLOTS:
         QVERIFY2(after > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
         QCOMPARE(after, layout->blockBoundingRect(transcript.document()->findBlockByNumber(39000)).height());
         QCOMPARE(transcript.font().pointSize(), 20);
+    }
+
+    void aLongGameKeepsEveryLineWithinReach()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Transcript& transcript = window.transcript();
+        transcript.setLinesKept(200);
+        const QStringList lines = playLines(window, 1500);
+
+        // Only the latest lines are in the document, and the end is in sight.
+        QTRY_VERIFY(transcript.document()->blockCount() <= 200 + 200 / 20);
+        QCOMPARE(transcript.lineCount(), lines.size());
+        QCOMPARE(transcript.linesTakenOut() + transcript.document()->blockCount(), lines.size());
+        QCOMPARE(transcriptLines(transcript), lines.mid(transcript.linesTakenOut()));
+        QVERIFY(lastLineVisible(transcript));
+
+        // Scrolling up brings every earlier line back, in order, with its colours, and
+        // the view never jumps.
+        QVERIFY(readBackToTheBeginning(transcript));
+        QCOMPARE(transcriptLines(transcript), lines);
+        const auto tenth = std::find_if(lines.cbegin(), lines.cend(),
+            [](const QString& line) { return line.contains(QStringLiteral("строка 10 ")); });
+        QVERIFY(tenth != lines.cend());
+        const int early = int(tenth - lines.cbegin());
+        QCOMPARE(formatAt(transcript, early, 0).foreground().color(), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(formatAt(transcript, early, 12).fontWeight(), int(QFont::Bold));
+        QCOMPARE(formatAt(transcript, early, 12).foreground().color(),
+            formatAt(transcript, int(lines.size()) - 1, 12).foreground().color());
+        QCOMPARE(formatAt(transcript, early, 23).fontWeight(), int(QFont::Normal));
+
+        // While the player reads up there, new lines take nothing from above the view.
+        transcript.setFocus();
+        const QString reading = topLine(transcript);
+        QStringList more = playLines(window, 300, lines);
+        QCOMPARE(topLine(transcript), reading);
+        QCOMPARE(transcript.linesTakenOut(), 0);
+
+        // Back at the end, the document is trimmed again, and the end stays in sight.
+        window.inputLine().setFocus();
+        transcript.followEnd();
+        more = playLines(window, 50, more);
+        QTRY_VERIFY(transcript.document()->blockCount() <= 200 + 200 / 20);
+        QCOMPARE(transcriptLines(transcript), more.mid(transcript.linesTakenOut()));
+        QVERIFY(lastLineVisible(transcript));
+    }
+
+    void aSelectionKeepsItsLinesAndACopyFromTheTopHasThemAll()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Transcript& transcript = window.transcript();
+        transcript.setLinesKept(200);
+        QStringList lines = playLines(window, 150);
+
+        // A selection keeps the lines from its first on in the document: the player has selected them in the
+        // transcript and scrolled down to its end.
+        transcript.setFocus();
+        QTextCursor selection(transcript.document()->findBlockByNumber(20));
+        selection.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 3);
+        transcript.setTextCursor(selection);
+        const QString selected = transcript.textCursor().selectedText();
+        QScrollBar* bar = transcript.verticalScrollBar();
+        for (int i = 0; i < 4; ++i) {
+            bar->setValue(bar->maximum());
+            lines = playLines(window, 100, lines);
+        }
+        QCOMPARE(transcript.textCursor().selectedText(), selected);
+        QVERIFY(transcript.linesTakenOut() <= 20);
+
+        // Once it is gone, they go.
+        window.inputLine().setFocus();
+        transcript.moveCursor(QTextCursor::End);
+        transcript.followEnd();
+        lines = playLines(window, 10, lines);
+        QTRY_VERIFY(transcript.document()->blockCount() <= 200 + 200 / 20);
+        QVERIFY(transcript.linesTakenOut() > 0);
+
+        // Select all and copy: the lines taken out belong to the copy too.
+        transcript.selectAll();
+        transcript.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), lines.join(u'\n'));
+        // A selection further down copies only itself.
+        QTextCursor some(transcript.document()->findBlockByNumber(5));
+        some.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        transcript.setTextCursor(some);
+        transcript.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), lines.at(transcript.linesTakenOut() + 5));
+    }
+
+    void aRestyleReachesLinesBroughtBackAndTakenOut()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Transcript& transcript = window.transcript();
+        transcript.setLinesKept(10000); // enough for a restyle in slices
+        playLines(window, 25000);
+        QTRY_VERIFY(transcript.document()->blockCount() <= 10000 + 10000 / 20);
+        QScrollBar* bar = transcript.verticalScrollBar();
+
+        // Lines come back at the top while the restyle's slices are still waiting, and
+        // go again while those of the next one wait: each time every line ends up in
+        // the new style, none left in an earlier one.
+        const auto staleLines = [&transcript] {
+            const QTextDocument* doc = transcript.document();
+            auto* layout = doc->documentLayout();
+            const qreal height = layout->blockBoundingRect(doc->lastBlock().previous()).height();
+            int stale = 0;
+            for (QTextBlock block = doc->begin(); block != doc->lastBlock(); block = block.next())
+                stale += layout->blockBoundingRect(block).height() != height;
+            return stale;
+        };
+        transcript.setTextPointSize(20);
+        QVERIFY(transcript.isRestyling());
+        const int takenOut = transcript.linesTakenOut();
+        bar->setValue(0);
+        QCoreApplication::sendPostedEvents(&transcript, QEvent::MetaCall); // not the slices' timer
+        QVERIFY(transcript.linesTakenOut() < takenOut);
+        QVERIFY(transcript.isRestyling());
+        QTRY_VERIFY(!transcript.isRestyling());
+        QCOMPARE(staleLines(), 0);
+
+        transcript.setTextPointSize(8);
+        QVERIFY(transcript.isRestyling());
+        bar->setValue(bar->maximum());
+        const int broughtBack = transcript.linesTakenOut();
+        window.chat().sayBotLine(QStringLiteral("ещё строка"), false);
+        QCoreApplication::sendPostedEvents(&transcript, QEvent::MetaCall);
+        QVERIFY(transcript.linesTakenOut() > broughtBack);
+        QVERIFY(transcript.isRestyling());
+        QTRY_VERIFY(!transcript.isRestyling());
+        QCOMPARE(staleLines(), 0);
     }
 
     void aWaitForTheScreenEndsAtThePaint()

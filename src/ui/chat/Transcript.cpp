@@ -5,10 +5,12 @@
 #include "ui/platform/Colour.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 
@@ -16,6 +18,11 @@ namespace {
 const QColor TimestampGrey(0x80, 0x80, 0x80);
 constexpr int StampLength = 10;
 constexpr int NameStart = 12;
+
+// Lines taken out or brought back in one pass of the event loop, as a share of the
+// lines kept: a batch takes a few milliseconds.
+constexpr int BatchShare = 20;
+constexpr int MinimumBatch = 10;
 
 bool isBreak(QChar c)
 {
@@ -46,6 +53,13 @@ Transcript::Transcript(QWidget* parent)
     m_stamp.setForeground(TimestampGrey);
     m_name = m_plain;
     m_name.setFontWeight(QFont::Bold);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &Transcript::bringBackWhenNearTop);
+}
+
+void Transcript::setLinesKept(int lines)
+{
+    m_linesKept = std::max(lines, MinimumBatch);
+    queueTakingOut();
 }
 
 QString Transcript::lastLine() const
@@ -89,18 +103,123 @@ void Transcript::appendLines(const QList<ChatLine>& lines)
             },
             Qt::QueuedConnection);
     }
+    if (document()->blockCount() > m_linesKept + m_linesKept / BatchShare)
+        queueTakingOut();
+}
+
+void Transcript::queueTakingOut()
+{
+    if (std::exchange(m_takingOutQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, &Transcript::takeOutEarlyLines, Qt::QueuedConnection);
+}
+
+void Transcript::takeOutEarlyLines()
+{
+    m_takingOutQueued = false;
+    QTextDocument* doc = document();
+    const int batch = std::max(MinimumBatch, m_linesKept / BatchShare);
+    // Only lines well above the view and outside the player's selection go.
+    const QTextCursor selection = textCursor();
+    const int reach = std::min(firstVisibleBlock().blockNumber() - batch,
+        selection.hasSelection() ? doc->findBlock(selection.selectionStart()).blockNumber()
+                                 : doc->blockCount());
+    const int count = std::min({ doc->blockCount() - m_linesKept, batch, reach });
+    if (count <= 0)
+        return; // looked at again after the next line
+    refreshScrollRange();
+    const int value = verticalScrollBar()->value();
+    const int linesBefore = doc->lineCount();
+    QTextCursor cursor(doc);
+    cursor.setPosition(doc->findBlockByNumber(count).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    m_firstInDocument += count;
+    m_layout->shiftLines(-count);
+    refreshScrollRange();
+    setScrollValueUnmoved(value - (linesBefore - doc->lineCount()));
+    if (doc->blockCount() > m_linesKept)
+        queueTakingOut();
+}
+
+void Transcript::bringBackWhenNearTop(int value)
+{
+    if (m_firstInDocument == 0 || value > verticalScrollBar()->pageStep() * 2
+        || std::exchange(m_bringingBackQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, &Transcript::bringBackEarlierLines, Qt::QueuedConnection);
+}
+
+void Transcript::bringBackEarlierLines()
+{
+    m_bringingBackQueued = false;
+    QScrollBar* bar = verticalScrollBar();
+    if (m_firstInDocument == 0 || bar->value() > bar->pageStep() * 2)
+        return;
+    const int count = std::min(m_firstInDocument, std::max(MinimumBatch, m_linesKept / BatchShare));
+    QTextDocument* doc = document();
+    const int value = bar->value();
+    const int linesBefore = doc->lineCount();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (int i = m_firstInDocument - count; i < m_firstInDocument; ++i) {
+        writeText(cursor, m_history[size_t(i)]);
+        cursor.insertBlock(QTextBlockFormat(), m_plain);
+    }
+    cursor.endEditBlock();
+    m_firstInDocument -= count;
+    m_layout->shiftLines(count);
+    refreshScrollRange();
+    setScrollValueUnmoved(value + (doc->lineCount() - linesBefore));
+}
+
+void Transcript::setScrollValueUnmoved(int value)
+{
+    // With updates off the view takes its new first line without measuring the way
+    // from the old one, which would lay out every line in between.
+    QWidget* view = viewport();
+    const bool updates = view->updatesEnabled();
+    view->setUpdatesEnabled(false);
+    verticalScrollBar()->setValue(value);
+    view->setUpdatesEnabled(updates);
+    view->update();
+}
+
+QMimeData* Transcript::createMimeDataFromSelection() const
+{
+    const QTextCursor selection = textCursor();
+    if (m_firstInDocument == 0 || selection.selectionStart() != 0)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    // The selection begins at the first line the document holds: the lines before it,
+    // taken out for now, belong to it too. The caller owns the data, as with the base.
+    QString text;
+    for (int i = 0; i < m_firstInDocument; ++i) {
+        text += m_history[size_t(i)].text;
+        text += u'\n';
+    }
+    text += selection.selection().toPlainText();
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
 }
 
 void Transcript::insertLine(QTextCursor& cursor, const ChatLine& line)
 {
     // A line is one line: a pasted line break would split it and misplace its colours.
     // Only a line that holds one is copied.
-    QString text = line.text;
+    ChatLine kept = line;
     if (std::any_of(line.text.cbegin(), line.text.cend(), isBreak))
-        std::replace_if(text.begin(), text.end(), isBreak, QChar(u' '));
+        std::replace_if(kept.text.begin(), kept.text.end(), isBreak, QChar(u' '));
     if (m_lineCount > 0)
         cursor.insertBlock(QTextBlockFormat(), m_plain);
-    const QStringView all(text);
+    writeText(cursor, kept);
+    m_lastLine = kept.text;
+    m_history.push_back(std::move(kept));
+    ++m_lineCount;
+}
+
+void Transcript::writeText(QTextCursor& cursor, const ChatLine& line)
+{
+    const QStringView all(line.text);
     if (line.hasHeader()) {
         const qsizetype size = all.size();
         const qsizetype stampEnd = std::min<qsizetype>(StampLength, size);
@@ -112,10 +231,8 @@ void Transcript::insertLine(QTextCursor& cursor, const ChatLine& line)
             nameFormat(Colour::toQColor(line.nameColour)));
         cursor.insertText(all.sliced(nameEnd).toString(), m_plain);
     } else {
-        cursor.insertText(text, m_plain);
+        cursor.insertText(line.text, m_plain);
     }
-    m_lastLine = text;
-    ++m_lineCount;
 }
 
 void Transcript::repaintAppended(const QTextBlock& first)

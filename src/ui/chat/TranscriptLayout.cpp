@@ -43,6 +43,12 @@ void TranscriptLayout::documentChanged(int from, int charsRemoved, int charsAdde
         Q_EMIT linesAppended(doc->findBlock(from + 1));
         return;
     }
+    if (from == 0 && charsAdded == 0 && charsRemoved > 0 && blocks < knownBlocks) {
+        // Whole lines taken away at the top: the lines left keep their text and their
+        // layout; only the first is looked at again.
+        QPlainTextDocumentLayout::documentChanged(0, 0, 0);
+        return;
+    }
     // A restyle announces the whole text as changed, nothing removed.
     const bool wholeText = from == 0 && charsRemoved == 0 && charsAdded >= doc->characterCount();
     if (!wholeText || blocks <= 2 * AroundView + SliceLines) {
@@ -76,6 +82,19 @@ void TranscriptLayout::documentChanged(int from, int charsRemoved, int charsAdde
         m_slices.stop();
     else
         m_slices.start();
+}
+
+void TranscriptLayout::shiftLines(int count)
+{
+    m_firstVisible = std::max(0, m_firstVisible + count);
+    for (Range& range : m_pending) {
+        range.first = std::max(0, range.first + count);
+        range.last += count;
+    }
+    // A range wholly taken away has nothing left to restyle.
+    m_pending.erase(
+        std::remove_if(m_pending.begin(), m_pending.end(), [](const Range& range) { return range.last < 0; }),
+        m_pending.end());
 }
 
 void TranscriptLayout::clearLines(const Range& range, bool announce)

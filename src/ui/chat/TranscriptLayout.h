@@ -21,6 +21,9 @@ public:
     void setFirstVisibleLine(int blockNumber) { m_firstVisible = blockNumber; }
     // Lines of the last restyle still waiting for their slice.
     bool isRestyling() const { return !m_pending.empty(); }
+    // Lines were added (a positive count) or taken away at the top: the lines still
+    // waiting for their restyle keep their place.
+    void shiftLines(int count);
 
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
