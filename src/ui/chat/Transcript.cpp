@@ -119,9 +119,11 @@ void Transcript::takeOutEarlyLines()
     m_takingOutQueued = false;
     QTextDocument* doc = document();
     const int batch = std::max(MinimumBatch, m_linesKept / BatchShare);
-    // Only lines well above the view and outside the player's selection go.
+    // Only lines well above the view and outside the player's selection go: two batches
+    // stay above the view, so that what is left is never near enough to the top to be
+    // brought back at once.
     const QTextCursor selection = textCursor();
-    const int reach = std::min(firstVisibleBlock().blockNumber() - batch,
+    const int reach = std::min(firstVisibleBlock().blockNumber() - 2 * batch,
         selection.hasSelection() ? doc->findBlock(selection.selectionStart()).blockNumber()
                                  : doc->blockCount());
     const int count = std::min({ doc->blockCount() - m_linesKept, batch, reach });
