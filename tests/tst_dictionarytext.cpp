@@ -41,6 +41,11 @@ private Q_SLOTS:
         QTest::newRow("empty lines and the NUL that ends the text")
             << cp1251(QStringLiteral("а\n\nб")) + "\n" + utf8 + QByteArray("\0hidden\n", 8)
             << QStringList { QStringLiteral("а"), QString(), QStringLiteral("б"), QStringLiteral("ёжик") };
+        QTest::newRow("ASCII before the first UTF-8 letter of a line") << cp1251(QStringLiteral("кот\n"))
+                + "ab " + utf8 << QStringList { QStringLiteral("кот"), QStringLiteral("ab ёжик") };
+        QTest::newRow("a line that opens like UTF-8 and is not is Windows-1251")
+            << QStringLiteral("ок\n").toUtf8() + QByteArray("ab\xD0\xB0\xFF\r\nc")
+            << QStringList { QStringLiteral("ок"), QStringLiteral("abР°я"), QStringLiteral("c") };
         QTest::newRow("a cut UTF-8 sequence at the end is Windows-1251") << QStringLiteral("ок\n").toUtf8()
                 + QByteArray("\xD0") << QStringList { QStringLiteral("ок"), QStringLiteral("Р") };
     }

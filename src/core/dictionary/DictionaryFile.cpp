@@ -34,30 +34,13 @@ DictionaryText DictionaryFile::decode(const QByteArray& bytes)
         });
         return DictionaryText(std::move(decoded), std::move(spans));
     }
-    const char* data = text.data();
-    const qsizetype size = text.size();
     // No line decodes to more characters than it has bytes.
-    QString decoded(size, Qt::Uninitialized);
+    QString decoded(text.size(), Qt::Uninitialized);
     QChar* const base = decoded.data();
-    QChar* out = base;
-    spans.reserve(size_t(size / 12 + 16)); // about a line per dozen bytes, grown if need be
-    qsizetype begin = 0;
-    const auto addLine = [&](qsizetype end) {
-        const qsizetype start = out - base;
-        out = FileText::decodeLine(QByteArrayView(data + begin, end - begin), out);
-        spans.push_back({ quint32(start), quint32((out - base) - start) });
-    };
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        addLine(i);
-        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
-            ++i;
-        begin = i + 1;
-    }
-    if (begin < size)
-        addLine(size);
+    spans.reserve(size_t(text.size() / 12 + 16)); // about a line per dozen bytes, grown if need be
+    QChar* const out = FileText::decodeLines(text, base, [&](const QChar* begin, const QChar* end) {
+        spans.push_back({ quint32(begin - base), quint32(end - begin) });
+    });
     decoded.truncate(out - base);
     return DictionaryText(std::move(decoded), std::move(spans));
 }

@@ -24,14 +24,6 @@ const std::array<char16_t, 256>& cp1251Table()
     return table;
 }
 
-QChar* decodeCp1251(QByteArrayView bytes, QChar* out)
-{
-    const std::array<char16_t, 256>& table = cp1251Table();
-    for (const char c : bytes)
-        *out++ = QChar(table[uchar(c)]);
-    return out;
-}
-
 } // namespace
 
 QString FileText::decode(QByteArray bytes)
@@ -57,26 +49,13 @@ QByteArrayView FileText::textPart(QByteArrayView bytes)
     return nul >= 0 ? bytes.first(nul) : bytes;
 }
 
-QChar* FileText::decodeLine(QByteArrayView line, QChar* out)
+QChar* FileText::decodeUtf8(QByteArrayView line, QChar* out)
 {
-    // Read as Windows-1251 while looking for the first byte beyond ASCII; only a line
-    // whose first such byte opens a UTF-8 sequence is checked further and, when it is
-    // valid UTF-8 throughout, read again as UTF-8.
-    const std::array<char16_t, 256>& table = cp1251Table();
-    QChar* const start = out;
-    const char* const end = line.end();
-    for (const char* p = line.begin(); p != end; ++p) {
-        const auto byte = uchar(*p);
-        if (byte >= 0x80) {
-            const bool opensSequence
-                = byte >= 0xC2 && byte <= 0xF4 && p + 1 != end && (uchar(p[1]) & 0xC0) == 0x80;
-            if (opensSequence && QByteArrayView(p, end).isValidUtf8()) {
-                QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-                return utf8.appendToBuffer(start, line);
-            }
-            return decodeCp1251(QByteArrayView(p, end), out);
-        }
-        *out++ = QChar(table[byte]);
-    }
-    return out;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    return utf8.appendToBuffer(out, line);
+}
+
+const char16_t* FileText::cp1251()
+{
+    return cp1251Table().data();
 }
