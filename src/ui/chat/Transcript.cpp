@@ -199,9 +199,9 @@ QMimeData* Transcript::createMimeDataFromSelection() const
         text += u'\n';
     }
     text += selection.selection().toPlainText();
-    auto* data = new QMimeData;
-    data->setText(text);
-    return data;
+    auto* copied = new QMimeData;
+    copied->setText(text);
+    return copied;
 }
 
 void Transcript::insertLine(QTextCursor& cursor, const ChatLine& line)
