@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QThreadPool>
 
 // Start-up and shutdown of the whole program in a fresh program folder.
 class TestStartup : public QObject
@@ -36,6 +37,36 @@ private Q_SLOTS:
             controls.append(edit);
         for (QWidget* control : std::as_const(controls))
             QCOMPARE(control->font().family(), QStringLiteral("Tahoma"));
+    }
+
+    // The window's first paint keeps Qt's thread pool to one thread; once that frame is
+    // painted, or the window is gone before it, the pool has the count it had again, for
+    // every later paint and whatever else uses the pool.
+    void theThreadPoolIsLeftAsItWas_data()
+    {
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("after the first frame") << true;
+        QTest::newRow("the window gone before its first frame") << false;
+    }
+
+    void theThreadPoolIsLeftAsItWas()
+    {
+        QFETCH(bool, painted);
+        QThreadPool& pool = *QThreadPool::globalInstance();
+        const int ownCount = pool.maxThreadCount();
+        // A count of its own, which no default of any machine could restore by chance.
+        pool.setMaxThreadCount(ownCount + 3);
+        {
+            WindowFixture fixture;
+            MainWindow& window = fixture.start();
+            window.show();
+            if (painted) {
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+                QTRY_COMPARE(pool.maxThreadCount(), ownCount + 3);
+            }
+        }
+        QCOMPARE(pool.maxThreadCount(), ownCount + 3);
+        pool.setMaxThreadCount(ownCount);
     }
 
     void theFirstStart()
