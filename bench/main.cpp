@@ -160,14 +160,18 @@ void writeDictionary(const QString& path, int entries)
     file.write(bytes);
 }
 
-// A program folder with the shipped dictionary and the generated ones.
+// A program folder with the shipped dictionary and, unless it is a fresh installation's,
+// the generated ones.
 class Folder
 {
 public:
-    Folder()
+    enum Contents { WithGenerated, ShippedOnly };
+    explicit Folder(Contents contents = WithGenerated)
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("dic"));
         QFile::copy(QStringLiteral(LEXIQUESTER_SOURCE_DIR "/dic/dict"), path(QStringLiteral("dic/dict")));
+        if (contents == ShippedOnly)
+            return;
         writeDictionary(path(QStringLiteral("dic/words100k")), 100000);
         writeDictionary(path(QStringLiteral("dic/words1m")), 1000000);
     }
@@ -867,8 +871,10 @@ int main(int argc, char* argv[])
     }
     if (wanted("questions"))
         measureTenThousandQuestions(folder);
+    // A first start beside the shipped dictionary: the games above leave their settings,
+    // a 1,000,000-entry dictionary among them, in the folder they share.
     if (wanted("startup"))
-        measureStartUp(folder, runtime.path());
+        measureStartUp(Folder(Folder::ShippedOnly), runtime.path());
 
     const long missed = std::count_if(figures.begin(), figures.end(), [](const Figure& f) { return !f.met; });
     std::printf("\n%ld of %zu figures within budget\n", long(figures.size()) - missed, figures.size());
