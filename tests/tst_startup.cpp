@@ -16,6 +16,26 @@
 #include <QTest>
 #include <QThreadPool>
 
+namespace {
+
+// The thread pool's count when a window is first painted.
+class FirstPaintProbe : public QObject
+{
+public:
+    explicit FirstPaintProbe(QWidget& window) { window.installEventFilter(this); }
+    int poolAtFirstPaint = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && poolAtFirstPaint == 0)
+            poolAtFirstPaint = QThreadPool::globalInstance()->maxThreadCount();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 // Start-up and shutdown of the whole program in a fresh program folder.
 class TestStartup : public QObject
 {
@@ -59,9 +79,12 @@ private Q_SLOTS:
         {
             WindowFixture fixture;
             MainWindow& window = fixture.start();
+            FirstPaintProbe probe(window);
             window.show();
             if (painted) {
                 QVERIFY(QTest::qWaitForWindowExposed(&window));
+                QTRY_VERIFY(probe.poolAtFirstPaint > 0);
+                QCOMPARE(probe.poolAtFirstPaint, 1);
                 QTRY_COMPARE(pool.maxThreadCount(), ownCount + 3);
             }
         }

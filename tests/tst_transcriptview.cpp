@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 
@@ -56,13 +57,16 @@ private:
 
     // A long game: bot lines written as the game writes them, the event loop running
     // between turns. Returns every line of the transcript, oldest first.
-    static QStringList playLines(MainWindow& window, int count, QStringList lines = {})
+    static QStringList playLines(MainWindow& window, int count, QStringList lines = {}, bool wrapping = false)
     {
         Transcript& transcript = window.transcript();
         if (lines.isEmpty())
             lines = transcriptLines(transcript);
+        // A wrapping line takes several lines of the view at the window's width.
+        const QString tail
+            = wrapping ? QStringLiteral(" и ещё много слов, которые переносятся").repeated(6) : QString();
         for (int i = 0; i < count; ++i) {
-            window.chat().sayBotLine(QStringLiteral("строка %1 долгой игры").arg(lines.size()), false);
+            window.chat().sayBotLine(QStringLiteral("строка %1 долгой игры").arg(lines.size()) + tail, false);
             lines.append(transcript.lastLine());
             if (i % 7 == 0)
                 QCoreApplication::processEvents();
@@ -203,15 +207,23 @@ private Q_SLOTS:
         QCOMPARE(transcript.font().pointSize(), 20);
     }
 
+    void aLongGameKeepsEveryLineWithinReach_data()
+    {
+        QTest::addColumn<bool>("wrapping");
+        QTest::newRow("one view line each") << false;
+        QTest::newRow("lines that wrap") << true;
+    }
+
     void aLongGameKeepsEveryLineWithinReach()
     {
+        QFETCH(bool, wrapping);
         WindowFixture fixture;
         MainWindow& window = fixture.start();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         Transcript& transcript = window.transcript();
         transcript.setLinesKept(200);
-        const QStringList lines = playLines(window, 1500);
+        const QStringList lines = playLines(window, 1500, {}, wrapping);
 
         // Only the latest lines are in the document, and the end is in sight.
         QTRY_VERIFY(transcript.document()->blockCount() <= 200 + 200 / 20);
@@ -221,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(lastLineVisible(transcript));
 
         // Scrolling up brings every earlier line back, in order, with its colours, and
-        // the view never jumps.
+        // the view never jumps, though the top of the view lies inside a wrapped line.
         QVERIFY(readBackToTheBeginning(transcript));
         QCOMPARE(transcriptLines(transcript), lines);
         const auto tenth = std::find_if(lines.cbegin(), lines.cend(),
@@ -234,65 +246,118 @@ private Q_SLOTS:
             formatAt(transcript, int(lines.size()) - 1, 12).foreground().color());
         QCOMPARE(formatAt(transcript, early, 23).fontWeight(), int(QFont::Normal));
 
-        // While the player reads up there, new lines take nothing from above the view.
+        // While the player reads near the top, new lines take nothing from above the view.
         transcript.setFocus();
         const QString reading = topLine(transcript);
-        QStringList more = playLines(window, 300, lines);
+        QStringList more = playLines(window, 300, lines, wrapping);
         QCOMPARE(topLine(transcript), reading);
         QCOMPARE(transcript.linesTakenOut(), 0);
+
+        // Reading further down, the lines far above go, and the view stays on its line.
+        QScrollBar* bar = transcript.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QCoreApplication::processEvents();
+        const QString middle = topLine(transcript);
+        const int value = bar->value();
+        more = playLines(window, 20, more, wrapping);
+        QVERIFY(transcript.linesTakenOut() > 0);
+        QCOMPARE(topLine(transcript), middle);
+        QVERIFY(bar->value() < value);
 
         // Back at the end, the document is trimmed again, and the end stays in sight.
         window.inputLine().setFocus();
         transcript.followEnd();
-        more = playLines(window, 50, more);
+        more = playLines(window, 50, more, wrapping);
         QTRY_VERIFY(transcript.document()->blockCount() <= 200 + 200 / 20);
         QCOMPARE(transcriptLines(transcript), more.mid(transcript.linesTakenOut()));
         QVERIFY(lastLineVisible(transcript));
     }
 
-    void aSelectionKeepsItsLinesAndACopyFromTheTopHasThemAll()
+    void aSelectionKeepsItsLinesAndACopyOfAllHasThemAll()
     {
         WindowFixture fixture;
         MainWindow& window = fixture.start();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         Transcript& transcript = window.transcript();
+        QClipboard* clipboard = QGuiApplication::clipboard();
         transcript.setLinesKept(200);
         QStringList lines = playLines(window, 150);
 
-        // A selection keeps the lines from its first on in the document: the player has selected them in the
-        // transcript and scrolled down to its end.
+        // A selection keeps the lines from its first on in the document: the player has
+        // selected them in the transcript and scrolled down to its end. Lines above it go,
+        // and a copy is still the selection alone.
         transcript.setFocus();
         QTextCursor selection(transcript.document()->findBlockByNumber(20));
         selection.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 3);
         transcript.setTextCursor(selection);
-        const QString selected = transcript.textCursor().selectedText();
+        const QString selected = transcript.textCursor().selection().toPlainText();
         QScrollBar* bar = transcript.verticalScrollBar();
         for (int i = 0; i < 4; ++i) {
             bar->setValue(bar->maximum());
             lines = playLines(window, 100, lines);
         }
-        QCOMPARE(transcript.textCursor().selectedText(), selected);
-        QVERIFY(transcript.linesTakenOut() <= 20);
+        QCOMPARE(transcript.textCursor().selection().toPlainText(), selected);
+        QCOMPARE(transcript.linesTakenOut(), 20);
+        transcript.copy();
+        QCOMPARE(clipboard->text(), selected);
 
-        // Once it is gone, they go.
+        // A caret left in a line that went is at the top; what is selected from there is
+        // copied alone.
+        transcript.moveCursor(QTextCursor::Start);
+        transcript.moveCursor(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        transcript.copy();
+        QCOMPARE(clipboard->text(), lines.at(transcript.linesTakenOut()));
+
+        // Once the selection is gone, the lines go.
         window.inputLine().setFocus();
         transcript.moveCursor(QTextCursor::End);
         transcript.followEnd();
         lines = playLines(window, 10, lines);
         QTRY_VERIFY(transcript.document()->blockCount() <= 200 + 200 / 20);
-        QVERIFY(transcript.linesTakenOut() > 0);
+        QVERIFY(transcript.linesTakenOut() > 20);
 
-        // Select all and copy: the lines taken out belong to the copy too.
+        // Select all and copy: the lines taken out belong to the copy too, and still do
+        // after some of them came back on scrolling up.
         transcript.selectAll();
         transcript.copy();
-        QCOMPARE(QGuiApplication::clipboard()->text(), lines.join(u'\n'));
+        QCOMPARE(clipboard->text(), lines.join(u'\n'));
+        const int takenOut = transcript.linesTakenOut();
+        bar->setValue(0);
+        QTRY_VERIFY(transcript.linesTakenOut() < takenOut);
+        transcript.copy();
+        QCOMPARE(clipboard->text(), lines.join(u'\n'));
         // A selection further down copies only itself.
         QTextCursor some(transcript.document()->findBlockByNumber(5));
         some.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         transcript.setTextCursor(some);
         transcript.copy();
-        QCOMPARE(QGuiApplication::clipboard()->text(), lines.at(transcript.linesTakenOut() + 5));
+        QCOMPARE(clipboard->text(), lines.at(transcript.linesTakenOut() + 5));
+    }
+
+    void linesNeverGoAndComeBackOnTheirOwn()
+    {
+        // The view a little more than the distance that brings lines back from the top:
+        // taking lines out must not bring it that near, or each batch would call back the
+        // last.
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Transcript& transcript = window.transcript();
+        transcript.setLinesKept(100);
+        playLines(window, 400);
+        QVERIFY(readBackToTheBeginning(transcript));
+        transcript.setFocus();
+        QScrollBar* bar = transcript.verticalScrollBar();
+        bar->setValue(bar->pageStep() * 2 + 25);
+        QCoreApplication::processEvents();
+        QSignalSpy changes(transcript.document(), &QTextDocument::blockCountChanged);
+        window.chat().sayBotLine(QStringLiteral("ещё строка"), false);
+        for (int i = 0; i < 200; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY2(changes.size() < 10, qPrintable(QString::number(changes.size())));
+        QVERIFY(bar->value() > bar->pageStep() * 2);
     }
 
     void aRestyleReachesLinesBroughtBackAndTakenOut()

@@ -114,39 +114,54 @@ void Transcript::queueTakingOut()
     QMetaObject::invokeMethod(this, &Transcript::takeOutEarlyLines, Qt::QueuedConnection);
 }
 
+int Transcript::batchLines() const
+{
+    return std::max(MinimumBatch, m_linesKept / BatchShare);
+}
+
+int Transcript::nearTopLines() const
+{
+    return verticalScrollBar()->pageStep() * 2;
+}
+
+bool Transcript::wholeDocumentSelected() const
+{
+    const QTextCursor selection = textCursor();
+    return selection.hasSelection() && selection.selectionStart() == 0
+        && selection.selectionEnd() == document()->characterCount() - 1;
+}
+
 void Transcript::takeOutEarlyLines()
 {
     m_takingOutQueued = false;
     QTextDocument* doc = document();
-    const int batch = std::max(MinimumBatch, m_linesKept / BatchShare);
-    // Only lines well above the view and outside the player's selection go: two batches
-    // stay above the view, so that what is left is never near enough to the top to be
-    // brought back at once.
+    refreshScrollRange();
+    const int batch = batchLines();
+    // Only lines well above the view and above the player's selection go: what is left
+    // above the view is never near enough to the top to be brought back at once (every
+    // line takes at least one line of the view).
     const QTextCursor selection = textCursor();
-    const int reach = std::min(firstVisibleBlock().blockNumber() - 2 * batch,
-        selection.hasSelection() ? doc->findBlock(selection.selectionStart()).blockNumber()
-                                 : doc->blockCount());
+    const int reach
+        = std::min(firstVisibleBlock().blockNumber() - std::max(2 * batch, nearTopLines() + batch),
+            selection.hasSelection() ? doc->findBlock(selection.selectionStart()).blockNumber()
+                                     : doc->blockCount());
     const int count = std::min({ doc->blockCount() - m_linesKept, batch, reach });
     if (count <= 0)
         return; // looked at again after the next line
-    refreshScrollRange();
-    const int value = verticalScrollBar()->value();
-    const int linesBefore = doc->lineCount();
+    const ViewTop top = viewTop();
     QTextCursor cursor(doc);
     cursor.setPosition(doc->findBlockByNumber(count).position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     m_firstInDocument += count;
     m_layout->shiftLines(-count);
-    refreshScrollRange();
-    setScrollValueUnmoved(value - (linesBefore - doc->lineCount()));
+    restoreViewTop({ top.line - count, top.within });
     if (doc->blockCount() > m_linesKept)
         queueTakingOut();
 }
 
 void Transcript::bringBackWhenNearTop(int value)
 {
-    if (m_firstInDocument == 0 || value > verticalScrollBar()->pageStep() * 2
-        || std::exchange(m_bringingBackQueued, true))
+    if (m_firstInDocument == 0 || value > nearTopLines() || std::exchange(m_bringingBackQueued, true))
         return;
     QMetaObject::invokeMethod(this, &Transcript::bringBackEarlierLines, Qt::QueuedConnection);
 }
@@ -154,13 +169,12 @@ void Transcript::bringBackWhenNearTop(int value)
 void Transcript::bringBackEarlierLines()
 {
     m_bringingBackQueued = false;
-    QScrollBar* bar = verticalScrollBar();
-    if (m_firstInDocument == 0 || bar->value() > bar->pageStep() * 2)
+    if (m_firstInDocument == 0 || verticalScrollBar()->value() > nearTopLines())
         return;
-    const int count = std::min(m_firstInDocument, std::max(MinimumBatch, m_linesKept / BatchShare));
+    const int count = std::min(m_firstInDocument, batchLines());
     QTextDocument* doc = document();
-    const int value = bar->value();
-    const int linesBefore = doc->lineCount();
+    const ViewTop top = viewTop();
+    const bool whole = wholeDocumentSelected();
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     for (int i = m_firstInDocument - count; i < m_firstInDocument; ++i) {
@@ -170,35 +184,54 @@ void Transcript::bringBackEarlierLines()
     cursor.endEditBlock();
     m_firstInDocument -= count;
     m_layout->shiftLines(count);
-    refreshScrollRange();
-    setScrollValueUnmoved(value + (doc->lineCount() - linesBefore));
+    if (whole) {
+        // Everything was selected, and still is: the lines back at the top too.
+        QTextCursor all(doc);
+        all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        setTextCursor(all);
+    }
+    restoreViewTop({ top.line + count, top.within });
 }
 
-void Transcript::setScrollValueUnmoved(int value)
+Transcript::ViewTop Transcript::viewTop()
 {
-    // With updates off the view takes its new first line without measuring the way
-    // from the old one, which would lay out every line in between.
+    refreshScrollRange();
+    const QTextBlock first = firstVisibleBlock();
+    return { first.blockNumber(), verticalScrollBar()->value() - first.firstLineNumber() };
+}
+
+void Transcript::restoreViewTop(const ViewTop& top)
+{
+    refreshScrollRange();
+    // The line at the top is laid out first, so that its own wrapped lines count: an edit
+    // at the top may have cleared its layout.
+    const QTextBlock first = document()->findBlockByNumber(top.line);
+    m_layout->blockBoundingRect(first);
+    const int within = std::clamp(top.within, 0, std::max(0, first.lineCount() - 1));
+    // With updates off the view takes its new first line without measuring the way from
+    // the old one, which would lay out every line in between.
     QWidget* view = viewport();
     const bool updates = view->updatesEnabled();
     view->setUpdatesEnabled(false);
-    verticalScrollBar()->setValue(value);
+    verticalScrollBar()->setValue(first.firstLineNumber() + within);
     view->setUpdatesEnabled(updates);
     view->update();
 }
 
 QMimeData* Transcript::createMimeDataFromSelection() const
 {
-    const QTextCursor selection = textCursor();
-    if (m_firstInDocument == 0 || selection.selectionStart() != 0)
+    if (m_firstInDocument == 0 || !wholeDocumentSelected())
         return QPlainTextEdit::createMimeDataFromSelection();
-    // The selection begins at the first line the document holds: the lines before it,
-    // taken out for now, belong to it too. The caller owns the data, as with the base.
+    // All of the document is selected: the lines before it, taken out for now, belong to
+    // the copy too, written as the document writes its own plain text. The caller owns
+    // the data, as with the base.
     QString text;
     for (int i = 0; i < m_firstInDocument; ++i) {
         text += m_history[size_t(i)].text;
         text += u'\n';
     }
-    text += selection.selection().toPlainText();
+    text.replace(QChar::Nbsp, u' ');
+    text += textCursor().selection().toPlainText();
     auto* copied = new QMimeData;
     copied->setText(text);
     return copied;

@@ -23,8 +23,8 @@ class TranscriptLayout;
 // and what the player has scrolled back to): the text document's trees grow deeper
 // with every line and its lookups slower, so lines far above the view are taken out
 // of it in batches, and brought back, a batch at a time, when the player scrolls up
-// to them. A line thus costs the same however long the history is, and a copy of a
-// selection that begins at the top of the document takes the earlier lines with it.
+// to them. A line thus costs the same however long the history is, and a copy of the
+// whole document (select all) takes the earlier lines with it.
 class Transcript : public QPlainTextEdit, public ChatView
 {
     Q_OBJECT
@@ -72,9 +72,22 @@ private:
     // has scrolled near the top; the view keeps its place.
     void bringBackWhenNearTop(int value);
     void bringBackEarlierLines();
-    // Sets the scroll position without moving the pixels on screen: after lines were
-    // added or taken away at the top, the old position means other lines.
-    void setScrollValueUnmoved(int value);
+    int batchLines() const;
+    // How close to the top (in lines of the view) the view comes before earlier lines
+    // are brought back.
+    int nearTopLines() const;
+    bool wholeDocumentSelected() const;
+    // The line at the top of the view and how many of its wrapped lines are above the
+    // view. After lines were added or taken away at the top, the old scroll position
+    // means other lines: the view is set back to the same line, without moving the
+    // pixels on screen.
+    struct ViewTop
+    {
+        int line;
+        int within;
+    };
+    ViewTop viewTop();
+    void restoreViewTop(const ViewTop& top);
     // Repaints the strip of the lines just appended, if the old end is in sight.
     void repaintAppended(const QTextBlock& first);
     void applyFont(const QFont& font);
