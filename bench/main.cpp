@@ -725,7 +725,8 @@ StartUp measureStartUps(const Folder& folder, const QProcessEnvironment& environ
     const QString dir = QCoreApplication::applicationDirPath();
     std::vector<double> games;
     std::vector<double> bares;
-    for (int i = 0; i < 9; ++i) {
+    // Fifteen pairs: on a shared machine a start now and then takes twice its time.
+    for (int i = 0; i < 15; ++i) {
         games.push_back(
             startUpMs(dir + QStringLiteral("/bench_start_game"), { folder.folder() }, environment));
         bares.push_back(startUpMs(dir + QStringLiteral("/bench_start_bare"), {}, environment));
