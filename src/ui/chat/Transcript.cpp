@@ -185,10 +185,16 @@ void Transcript::bringBackEarlierLines()
     m_firstInDocument -= count;
     m_layout->shiftLines(count);
     if (whole) {
-        // Everything was selected, and still is: the lines back at the top too.
+        // Everything was selected, and still is: the lines back at the top too. Setting
+        // the selection scrolls to its end, which restoreViewTop undoes; with updates
+        // off the scroll measures nothing on its way.
         QTextCursor all(doc);
         all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        QWidget* view = viewport();
+        const bool updates = view->updatesEnabled();
+        view->setUpdatesEnabled(false);
         setTextCursor(all);
+        view->setUpdatesEnabled(updates);
     }
     restoreViewTop({ top.line + count, top.within });
 }
