@@ -9,6 +9,7 @@
 // - Qt's image format plugins loaded: the style's first paint reads one of its images with
 //   the format left to guess, which makes the reader load every image plugin (and the
 //   libraries behind them) to ask each first; loaded here, the paint finds them ready.
+// Meanwhile the main thread brings up the accessibility bridge, the other wait of the start.
 class ToolkitWarmUp
 {
 public:
