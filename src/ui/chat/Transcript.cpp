@@ -103,7 +103,7 @@ void Transcript::appendLines(const QList<ChatLine>& lines)
             },
             Qt::QueuedConnection);
     }
-    if (document()->blockCount() > m_linesKept + m_linesKept / BatchShare)
+    if (document()->blockCount() > m_linesKept + batchLines())
         queueTakingOut();
 }
 
@@ -173,6 +173,7 @@ void Transcript::bringBackEarlierLines()
         return;
     const int count = std::min(m_firstInDocument, batchLines());
     QTextDocument* doc = document();
+    refreshScrollRange();
     const ViewTop top = viewTop();
     const bool whole = wholeDocumentSelected();
     QTextCursor cursor(doc);
@@ -190,18 +191,13 @@ void Transcript::bringBackEarlierLines()
         // off the scroll measures nothing on its way.
         QTextCursor all(doc);
         all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        QWidget* view = viewport();
-        const bool updates = view->updatesEnabled();
-        view->setUpdatesEnabled(false);
-        setTextCursor(all);
-        view->setUpdatesEnabled(updates);
+        scrollUnmeasured([&] { setTextCursor(all); });
     }
     restoreViewTop({ top.line + count, top.within });
 }
 
-Transcript::ViewTop Transcript::viewTop()
+Transcript::ViewTop Transcript::viewTop() const
 {
-    refreshScrollRange();
     const QTextBlock first = firstVisibleBlock();
     return { first.blockNumber(), verticalScrollBar()->value() - first.firstLineNumber() };
 }
@@ -214,14 +210,19 @@ void Transcript::restoreViewTop(const ViewTop& top)
     const QTextBlock first = document()->findBlockByNumber(top.line);
     m_layout->blockBoundingRect(first);
     const int within = std::clamp(top.within, 0, std::max(0, first.lineCount() - 1));
+    scrollUnmeasured([&] { verticalScrollBar()->setValue(first.firstLineNumber() + within); });
+}
+
+void Transcript::scrollUnmeasured(const std::function<void()>& scroll)
+{
     // With updates off the view takes its new first line without measuring the way from
-    // the old one, which would lay out every line in between.
+    // the old one (which lays out every line in between) nor moving the pixels on screen;
+    // turning them on again schedules one paint of the whole view.
     QWidget* view = viewport();
     const bool updates = view->updatesEnabled();
     view->setUpdatesEnabled(false);
-    verticalScrollBar()->setValue(first.firstLineNumber() + within);
+    scroll();
     view->setUpdatesEnabled(updates);
-    view->update();
 }
 
 QMimeData* Transcript::createMimeDataFromSelection() const
@@ -322,10 +323,7 @@ void Transcript::followEnd()
     }
     // Moving them again before they were painted would copy the whole view once per
     // line; the view is drawn afresh at the next paint instead.
-    QWidget* view = viewport();
-    view->setUpdatesEnabled(false);
-    bar->setValue(bar->maximum());
-    view->setUpdatesEnabled(true);
+    scrollUnmeasured([bar] { bar->setValue(bar->maximum()); });
 }
 
 void Transcript::refreshScrollRange()

@@ -86,8 +86,11 @@ private:
         int line;
         int within;
     };
-    ViewTop viewTop();
+    // Read with the scroll range up to date.
+    ViewTop viewTop() const;
     void restoreViewTop(const ViewTop& top);
+    // Runs a change that scrolls the view, with the view's updates off.
+    void scrollUnmeasured(const std::function<void()>& scroll);
     // Repaints the strip of the lines just appended, if the old end is in sight.
     void repaintAppended(const QTextBlock& first);
     void applyFont(const QFont& font);
