@@ -38,12 +38,15 @@ class Desktop:
         # This script reads the accessibility tree through the run's own bus too.
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
-        self.have_pulse = bool(sound and shutil.which("pulseaudio") and shutil.which("pactl"))
-        if self.have_pulse:
-            self.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                        "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=e2e",
-                        "--load=module-always-sink"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0)
+        # sound: True for the machine's sound server, or "pulseaudio" / "pipewire" for that one.
+        self.sound_server = None
+        if sound:
+            servers = available_sound_servers()
+            wanted = [sound] if isinstance(sound, str) else servers[:1]
+            if wanted and wanted[0] in servers:
+                self.sound_server = wanted[0]
+                start_sound_server(self, wanted[0])
+        self.have_pulse = self.sound_server is not None
         if window_manager:
             self.start([window_manager], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             wait_for(lambda: subprocess.run(["wmctrl", "-m"], env=env, capture_output=True).returncode == 0)
@@ -76,6 +79,45 @@ class Desktop:
             for log in sorted(f for f in os.listdir(self.work) if f.endswith(".log")):
                 show_log(os.path.join(self.work, log))
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+def available_sound_servers():
+    """The sound servers this machine can run in a test session, each a PulseAudio server for
+    its clients: PulseAudio itself, and PipeWire's (pipewire with pipewire-pulse and
+    wireplumber). Neither is installed or replaced by the tests."""
+    if not shutil.which("pactl"):
+        return []
+    servers = []
+    if shutil.which("pulseaudio"):
+        servers.append("pulseaudio")
+    if all(shutil.which(tool) for tool in ("pipewire", "pipewire-pulse", "wireplumber")):
+        servers.append("pipewire")
+    return servers
+
+
+def start_sound_server(desktop, server):
+    """Starts the server in the desktop's private runtime folder with a null sink "e2e" as the
+    default output: a real sink without sound hardware, whose monitor carries what is heard."""
+    env = desktop.env
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if server == "pulseaudio":
+        desktop.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                       "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=e2e",
+                       "--load=module-always-sink"], **quiet)
+    else:
+        log = open(os.path.join(desktop.work, "pipewire.log"), "w")
+        for tool in ("pipewire", "wireplumber", "pipewire-pulse"):
+            desktop.start([tool], stdout=log, stderr=log)
+            if tool == "pipewire":
+                wait_for(lambda: os.path.exists(os.path.join(desktop.runtime, "pipewire-0")), 10)
+    if not wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0, 15):
+        raise RuntimeError(f"the sound server {server} did not start")
+    if server == "pipewire":
+        subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=e2e"], env=env,
+                       capture_output=True, check=True)
+        wait_for(lambda: "e2e" in subprocess.run(["pactl", "list", "short", "sinks"], env=env,
+                                                 capture_output=True, text=True).stdout, 10)
+    subprocess.run(["pactl", "set-default-sink", "e2e"], env=env, capture_output=True, check=True)
 
 
 def find(node, role, name=None):
