@@ -97,4 +97,5 @@ fuzz: deps
 # Wall-clock figures with their budgets (not part of `make test`); fails when one is missed.
 .PHONY: bench
 bench: build
+	$(BUILD_DIR)/bench/bench_cue_latency -platform offscreen
 	$(BUILD_DIR)/bench/lexiquester_bench

@@ -32,8 +32,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LEXIQUESTER_HOMEPAGE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
-# The libraries the program links to, as dpkg-shlibdeps finds them in the binary.
+# The libraries the program links to, as dpkg-shlibdeps finds them in the binary, and the
+# sound server backend of libcanberra, which libcanberra0 only suggests.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcanberra-pulse")
 # The fonts the game offers, the desktop's sound theme and Qt's Russian texts for its dialogs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-liberation2, sound-theme-freedesktop, qt6-translations-l10n")
 # A stripped program; its debug symbols go into lexiquester-dbgsym (a .ddeb beside the .deb).

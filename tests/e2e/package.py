@@ -130,8 +130,10 @@ try:
 
     check(field("Package") == "lexiquester" and field("Section") == "games", "the package's name and section")
     depends = field("Depends")
-    check(all(re.search(rf"\b{lib}\b", depends) for lib in ("libqt6widgets6", "libqt6multimedia6", "libsndfile1")),
-          "its dependencies are the libraries the program links to: " + depends)
+    check(all(re.search(rf"\b{lib}\b", depends) for lib in
+              ("libqt6widgets6", "libsndfile1", "libpulse0", "libcanberra0", "libcanberra-pulse")),
+          "its dependencies are the libraries the program and its sound plugin link to: " + depends)
+    check("multimedia" not in depends, "no Qt Multimedia: " + depends)
 
     subprocess.run(["dpkg-deb", "-x", DEB, root], check=True)
     listing = subprocess.run(["dpkg-deb", "-c", DEB], capture_output=True, text=True, check=True).stdout

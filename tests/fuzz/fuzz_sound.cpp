@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!sound)
         return 0;
     FUZZ_CHECK(sound->channels == 1 || sound->channels == 2);
-    FUZZ_CHECK(sound->sampleRate >= DecodedSound::MinSampleRate && sound->sampleRate <= DecodedSound::MaxSampleRate);
+    FUZZ_CHECK(
+        sound->sampleRate >= DecodedSound::MinSampleRate && sound->sampleRate <= DecodedSound::MaxSampleRate);
     FUZZ_CHECK(sound->frames() > 0 && sound->frames() <= DecodedSound::MaxFrames);
     using Format = DecodedSound::SampleFormat;
     const DecodedSound::OutputFormat outputs[] = {

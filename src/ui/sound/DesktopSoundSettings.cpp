@@ -15,8 +15,8 @@ namespace {
 xcb_atom_t atom(xcb_connection_t* connection, const QByteArray& name)
 {
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection,
-            xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr),
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -68,8 +68,8 @@ bool DesktopSoundSettings::readGSettings(DesktopSoundSettings& settings, GSettin
     GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.sound", TRUE);
     if (!schema)
         return false;
-    const bool complete
-        = g_settings_schema_has_key(schema, "theme-name") && g_settings_schema_has_key(schema, "event-sounds");
+    const bool complete = g_settings_schema_has_key(schema, "theme-name")
+        && g_settings_schema_has_key(schema, "event-sounds");
     if (complete) {
         GSettings* gsettings = g_settings_new_full(schema, backend, nullptr);
         gchar* theme = g_settings_get_string(gsettings, "theme-name");

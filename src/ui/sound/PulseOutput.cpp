@@ -63,7 +63,8 @@ void PulseOutput::connectToServer()
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Lexiquester");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "lexiquester");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "lexiquester");
-    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_mainloop), "Lexiquester", properties);
+    m_context
+        = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_mainloop), "Lexiquester", properties);
     pa_proplist_free(properties);
     if (!m_context) {
         m_connection = Connection::None;
@@ -127,6 +128,12 @@ bool PulseOutput::isBusy()
     return m_pending || m_stream;
 }
 
+bool PulseOutput::isConnected()
+{
+    MainloopLock lock(m_mainloop);
+    return m_connection == Connection::Ready;
+}
+
 void PulseOutput::startPending()
 {
     std::shared_ptr<const Samples> cue = std::move(m_pending);
@@ -170,7 +177,8 @@ void PulseOutput::writeSome(size_t requested)
     chunk -= chunk % frameBytes;
     if (chunk > 0) {
         // The samples stay alive as long as m_playing: the server copies them here.
-        if (pa_stream_write(m_stream, bytes.constData() + m_written, size_t(chunk), nullptr, 0, PA_SEEK_RELATIVE)
+        if (pa_stream_write(
+                m_stream, bytes.constData() + m_written, size_t(chunk), nullptr, 0, PA_SEEK_RELATIVE)
             < 0) {
             endStream();
             return;
@@ -239,7 +247,8 @@ void PulseOutput::streamStateChanged(pa_stream* stream, void* self)
     auto* output = static_cast<PulseOutput*>(self);
     if (stream != output->m_stream)
         return;
-    if (pa_stream_get_state(stream) == PA_STREAM_FAILED || pa_stream_get_state(stream) == PA_STREAM_TERMINATED)
+    if (pa_stream_get_state(stream) == PA_STREAM_FAILED
+        || pa_stream_get_state(stream) == PA_STREAM_TERMINATED)
         output->endStream();
 }
 

@@ -40,8 +40,10 @@ public:
     void play(std::shared_ptr<const Samples> samples);
     void stop();
 
-    // Whether a cue is playing or waiting for the connection (for tests).
+    // Whether a cue is playing or waiting for the connection, and whether the server has
+    // answered (for tests and measurements).
     bool isBusy();
+    bool isConnected();
 
 Q_SIGNALS:
     void serverUnavailable();

@@ -30,7 +30,8 @@ std::shared_ptr<const PulseOutput::Samples> ServerSoundPlayer::samples(const QSt
             cue = std::make_shared<PulseOutput::Samples>();
             cue->sampleRate = sound->sampleRate;
             cue->channels = sound->channels;
-            cue->bytes = sound->render({ sound->sampleRate, sound->channels, DecodedSound::SampleFormat::Float32 });
+            cue->bytes
+                = sound->render({ sound->sampleRate, sound->channels, DecodedSound::SampleFormat::Float32 });
         }
         // Only the latest few paths are kept: three slots, and the ones just chosen.
         if (m_cues.size() > 8)
