@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(
         sound->sampleRate >= DecodedSound::MinSampleRate && sound->sampleRate <= DecodedSound::MaxSampleRate);
     FUZZ_CHECK(sound->frames() > 0 && sound->frames() <= DecodedSound::MaxFrames);
+    FUZZ_CHECK(sound->seconds() <= double(DecodedSound::MaxSeconds));
     using Format = DecodedSound::SampleFormat;
     const DecodedSound::OutputFormat outputs[] = {
         { sound->sampleRate, sound->channels, Format::Float32 },

@@ -67,7 +67,8 @@ std::optional<DecodedSound> readOpened(SNDFILE* file, const SF_INFO& info)
         return std::nullopt;
     const bool plausible = info.channels >= 1 && info.channels <= DecodedSound::MaxChannels
         && info.samplerate >= DecodedSound::MinSampleRate && info.samplerate <= DecodedSound::MaxSampleRate
-        && info.frames > 0 && info.frames <= DecodedSound::MaxFrames;
+        && info.frames > 0 && info.frames <= DecodedSound::MaxFrames
+        && info.frames <= sf_count_t(info.samplerate) * DecodedSound::MaxSeconds;
     if (!plausible) {
         sf_close(file);
         return std::nullopt;
@@ -75,7 +76,9 @@ std::optional<DecodedSound> readOpened(SNDFILE* file, const SF_INFO& info)
     DecodedSound sound;
     sound.sampleRate = info.samplerate;
     sound.channels = std::min(info.channels, 2);
-    sound.samples.reserve(size_t(info.frames) * size_t(sound.channels));
+    // What the header claims is reserved only up to a few seconds: a file may claim more than it holds.
+    constexpr sf_count_t ReservedFrames = 48000 * 10;
+    sound.samples.reserve(size_t(std::min(info.frames, ReservedFrames)) * size_t(sound.channels));
     // Read in blocks, so that a file of many channels is never held whole.
     constexpr sf_count_t BlockFrames = 4096;
     std::vector<float> block(size_t(BlockFrames) * size_t(info.channels));

@@ -17,8 +17,10 @@ struct DecodedSound
     static constexpr int MaxSampleRate = 384000;
     // The speaker positions a WAV file can name.
     static constexpr int MaxChannels = 18;
-    // A cue is short; anything past ten minutes at 48 kHz is not one and is not kept.
-    static constexpr qint64 MaxFrames = 48000LL * 600;
+    // A cue is short; anything past ten minutes, or as many frames as ten minutes at 48 kHz,
+    // is not one and is not kept.
+    static constexpr qint64 MaxSeconds = 600;
+    static constexpr qint64 MaxFrames = 48000LL * MaxSeconds;
 
     int sampleRate = 0;
     // 1 or 2: a file of more channels keeps its front left and right ones.
