@@ -44,6 +44,14 @@ foreach(page lexiquester.6 lexiquester.ru.6)
     list(APPEND generated_data ${LEXIQUESTER_DATA_BINARY_DIR}/${page}.gz)
 endforeach()
 
+# The description of the game's files, which the man pages name; compressed, as Debian keeps the
+# documents of a package.
+add_custom_command(OUTPUT ${LEXIQUESTER_DATA_BINARY_DIR}/files.md.gz
+    COMMAND gzip -9n --stdout ${PROJECT_SOURCE_DIR}/docs/files.md > ${LEXIQUESTER_DATA_BINARY_DIR}/files.md.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/files.md
+    VERBATIM)
+list(APPEND generated_data ${LEXIQUESTER_DATA_BINARY_DIR}/files.md.gz)
+
 # The AppStream metainfo, with the version filled in. Its ID is the program's name, as the menu entry's
 # and the package's are: the project has no domain of its own for a reverse-DNS ID (docs/packaging.md).
 set(LEXIQUESTER_APP_ID lexiquester)
@@ -123,9 +131,8 @@ endforeach()
 install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/${LEXIQUESTER_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6.gz DESTINATION share/man/man6)
 install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.ru.6.gz DESTINATION share/man/ru/man6 RENAME lexiquester.6.gz)
-# The description of the game's files, which the man pages name (the package adds its copyright and
-# changelog beside it).
-install(FILES ${PROJECT_SOURCE_DIR}/docs/files.md DESTINATION share/doc/lexiquester)
+# The package adds its copyright and changelog beside it.
+install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/files.md.gz DESTINATION share/doc/lexiquester)
 
 # The sound plugin, which the program loads when a cue is first prepared or played: beside the
 # program in the player's layout; in the system's, in the library folder for this architecture
