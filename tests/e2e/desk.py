@@ -1,6 +1,7 @@
 """A player's desktop for one end-to-end run: a private home and runtime folder, an X display
 with a keyboard that types Cyrillic, a session bus of the run's own (the accessibility tree is
-read through it), optionally a sound server with a null sink and a window manager; and the game
+read through it), optionally a sound server with a null sink (PipeWire's PulseAudio server where
+it is installed, else PulseAudio) and a window manager; and the game
 in it, driven with xdotool and read through AT-SPI."""
 
 import os
@@ -38,15 +39,39 @@ class Desktop:
         # This script reads the accessibility tree through the run's own bus too.
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
-        self.have_pulse = bool(sound and shutil.which("pulseaudio") and shutil.which("pactl"))
-        if self.have_pulse:
-            self.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                        "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=e2e",
-                        "--load=module-always-sink"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0)
+        self.have_pulse = bool(sound and self.start_sound_server())
         if window_manager:
             self.start([window_manager], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             wait_for(lambda: subprocess.run(["wmctrl", "-m"], env=env, capture_output=True).returncode == 0)
+
+    def start_sound_server(self):
+        """A PulseAudio server of the run's own with a null sink "e2e" as its default: PipeWire's
+        where pipewire-pulse is installed (pulseaudio would have to replace it there), else
+        pulseaudio. False when neither is there, or pactl is missing."""
+        env = self.env
+
+        def pactl(*args):
+            return subprocess.run(["pactl", *args], env=env, capture_output=True, text=True)
+
+        if not shutil.which("pactl"):
+            return False
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if all(shutil.which(p) for p in ("pipewire", "pipewire-pulse", "wireplumber")):
+            self.start(["pipewire"], **quiet)
+            self.start(["wireplumber"], **quiet)
+            self.start(["pipewire-pulse"], **quiet)
+            if not wait_for(lambda: pactl("info").returncode == 0, 20):
+                return False
+            pactl("load-module", "module-null-sink", "sink_name=e2e")
+            wait_for(lambda: "\te2e\t" in pactl("list", "short", "sinks").stdout, 10)
+            pactl("set-default-sink", "e2e")
+            return bool(wait_for(lambda: "Default Sink: e2e" in pactl("info").stdout, 10))
+        if shutil.which("pulseaudio"):
+            self.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                        "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=e2e",
+                        "--load=module-always-sink"], **quiet)
+            return bool(wait_for(lambda: pactl("info").returncode == 0))
+        return False
 
     def start(self, args, **kwargs):
         kwargs.setdefault("env", self.env)
