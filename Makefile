@@ -96,10 +96,11 @@ FUZZ_SECONDS ?= 60
 .PHONY: fuzz
 fuzz: deps-test
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXIQUESTER_FUZZ=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_settings fuzz_dictionary fuzz_worddelete fuzz_submitline
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_settings fuzz_dictionary fuzz_worddelete fuzz_submitline fuzz_sound
 	scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # Wall-clock figures with their budgets (not part of `make test`); fails when one is missed.
 .PHONY: bench
 bench: deps-test build
+	$(BUILD_DIR)/bench/bench_cue_latency -platform offscreen
 	$(BUILD_DIR)/bench/lexiquester_bench

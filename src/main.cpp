@@ -6,7 +6,6 @@
 #include "core/platform/TerminationSignals.h"
 #include "ui/platform/FontConfigWarmUp.h"
 #include "ui/platform/ProgramIcon.h"
-#include "ui/sound/SoundStackExit.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/ToolkitWarmUp.h"
 
@@ -84,5 +83,5 @@ int main(int argc, char* argv[])
         if (const std::optional<int> exitCode = answerCommandLine(argc, argv))
             return *exitCode;
     }
-    return SoundStackExit::finish(play(argc, argv));
+    return play(argc, argv);
 }

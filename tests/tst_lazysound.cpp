@@ -2,7 +2,6 @@
 #include "core/platform/ProgramPlaces.h"
 #include "core/sound/SoundCues.h"
 #include "ui/sound/LazySoundPlayer.h"
-#include "ui/sound/SoundStackExit.h"
 #include "ui/window/MainWindow.h"
 
 #include <QDir>
@@ -26,7 +25,7 @@ bool mapped(const char* library)
 
 bool soundStackMapped()
 {
-    return mapped("libQt6Multimedia") || mapped("libsndfile") || mapped("lexiquester-sound");
+    return mapped("libpulse") || mapped("libcanberra") || mapped("libsndfile") || mapped("lexiquester-sound");
 }
 
 } // namespace
@@ -84,9 +83,6 @@ private Q_SLOTS:
         player.play(QString());
         QVERIFY(!player.isLoaded());
         QVERIFY(!soundStackMapped());
-        // Nothing was loaded: the process ends as any other, through its destructors.
-        QVERIFY(!LazySoundPlayer::stackLoaded());
-        QCOMPARE(SoundStackExit::finish(3), 3);
     }
 
     void theFirstCueLoadsTheStack_data()
@@ -109,9 +105,9 @@ private Q_SLOTS:
         else
             player.prepare(QStringLiteral("/nonexistent/cue.wav"));
         QVERIFY(player.isLoaded());
-        QVERIFY(LazySoundPlayer::stackLoaded());
         QVERIFY(mapped("lexiquester-sound"));
-        QVERIFY(mapped("libQt6Multimedia"));
+        QVERIFY(mapped("libpulse"));
+        QVERIFY(mapped("libcanberra"));
         QVERIFY(mapped("libsndfile"));
     }
 

@@ -1,21 +1,22 @@
 #include "WindowFixture.h"
 #include "core/sound/SoundCues.h"
-#include "ui/sound/AudioSinkPlayer.h"
 #include "ui/sound/DecodedSound.h"
+#include "ui/sound/ServerSoundPlayer.h"
 #include "ui/window/SettingsPanel.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
 #include <QLineEdit>
-#include <QMediaDevices>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QtEndian>
 
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -38,6 +39,35 @@ QString writeTone(
     sf_writef_float(file, samples.data(), frames);
     sf_close(file);
     return path;
+}
+
+// A 16-bit PCM WAV file of silence whose header says what the row says.
+QByteArray wavHeader(quint32 rate, quint16 channels, quint16 bits = 16, quint32 dataBytes = 400)
+{
+    QByteArray file;
+    auto put32 = [&file](quint32 v) {
+        const quint32 le = qToLittleEndian(v);
+        file.append(reinterpret_cast<const char*>(&le), 4);
+    };
+    auto put16 = [&file](quint16 v) {
+        const quint16 le = qToLittleEndian(v);
+        file.append(reinterpret_cast<const char*>(&le), 2);
+    };
+    const auto blockAlign = quint16(channels * (bits / 8));
+    file.append("RIFF");
+    put32(36 + dataBytes);
+    file.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(channels);
+    put32(rate);
+    put32(rate * blockAlign);
+    put16(blockAlign);
+    put16(bits);
+    file.append("data");
+    put32(dataBytes);
+    file.append(QByteArray(qsizetype(dataBytes), '\x10'));
+    return file;
 }
 
 void click(QToolButton* button)
@@ -80,17 +110,89 @@ private Q_SLOTS:
         QCOMPARE(sound->sampleRate, rate);
         QCOMPARE(sound->frames(), rate / 10);
         // Rendered for a 48 kHz stereo 16-bit output: a tenth of a second.
-        QAudioFormat out;
-        out.setSampleRate(48000);
-        out.setChannelCount(2);
-        out.setSampleFormat(QAudioFormat::Int16);
-        const QByteArray bytes = sound->render(out);
+        const QByteArray bytes = sound->render({ 48000, 2, DecodedSound::SampleFormat::Int16 });
         QCOMPARE(bytes.size(), 4800 * 2 * 2);
         const auto* pcm = reinterpret_cast<const qint16*>(bytes.constData());
         qint16 peak = 0;
         for (int i = 0; i < 9600; ++i)
             peak = std::max<qint16>(peak, qint16(std::abs(pcm[i])));
         QVERIFY2(peak > 12000 && peak < 20000, qPrintable(QString::number(peak)));
+        // As the sound server is handed it: the file's own rate and channels, as floats.
+        const QByteArray own = sound->render({ rate, channels, DecodedSound::SampleFormat::Float32 });
+        QCOMPARE(own.size(), qsizetype(rate / 10) * channels * 4);
+        // The same bytes in memory decode alike.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto fromBytes = DecodedSound::decodeBytes(file.readAll());
+        QVERIFY(fromBytes);
+        QCOMPARE(fromBytes->samples, sound->samples);
+    }
+
+    // What no sound can be is refused, as a file that cannot be found: the desktop's alert
+    // plays instead. The bounds themselves are sounds.
+    void implausibleFormatsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("plays");
+        for (quint32 rate : { 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 999u, 384001u, 4294967295u })
+            QTest::addRow("%u Hz", rate) << wavHeader(rate, 1) << false;
+        QTest::newRow("1000 Hz") << wavHeader(1000, 1) << true;
+        QTest::newRow("384000 Hz") << wavHeader(384000, 2) << true;
+        QTest::newRow("no channels") << wavHeader(44100, 0) << false;
+        QTest::newRow("18 channels") << wavHeader(44100, 18, 16, 18 * 2 * 10) << true;
+        QTest::newRow("19 channels") << wavHeader(44100, 19, 16, 19 * 2 * 10) << false;
+        QTest::newRow("65535 channels") << wavHeader(44100, 65535, 16, 65535 * 2) << false;
+        QTest::newRow("no samples") << wavHeader(44100, 1, 16, 0) << false;
+        QTest::newRow("truncated header") << wavHeader(44100, 1).left(30) << false;
+        QByteArray lying = wavHeader(44100, 1);
+        lying.truncate(44 + 100); // the header promises 400 bytes of samples
+        QTest::newRow("fewer samples than the header says") << lying << true;
+        QTest::newRow("not a sound") << QByteArray("RIFF\x10\0\0\0WAVEfmt garbage") << false;
+    }
+
+    void implausibleFormatsAreRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, plays);
+        const auto sound = DecodedSound::decodeBytes(file);
+        QCOMPARE(sound.has_value(), plays);
+        if (!sound)
+            return;
+        QVERIFY(sound->channels == 1 || sound->channels == 2);
+        QVERIFY(sound->frames() > 0);
+        const QByteArray bytes
+            = sound->render({ sound->sampleRate, sound->channels, DecodedSound::SampleFormat::Float32 });
+        QCOMPARE(bytes.size(), sound->frames() * sound->channels * 4);
+    }
+
+    // More than two channels: the front left and right ones are kept.
+    void manyChannelsKeepTheFrontPair()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("six.wav"));
+        SF_INFO info {};
+        info.samplerate = 48000;
+        info.channels = 6;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+        QVERIFY(file);
+        std::vector<float> frames;
+        for (int f = 0; f < 100; ++f)
+            for (int c = 0; c < 6; ++c)
+                frames.push_back(0.1f * float(c + 1));
+        sf_writef_float(file, frames.data(), 100);
+        sf_close(file);
+        const auto sound = DecodedSound::decode(path);
+        QVERIFY(sound);
+        QCOMPARE(sound->channels, 2);
+        QCOMPARE(sound->frames(), qsizetype(100));
+        QCOMPARE(sound->samples.at(0), 0.1f);
+        QCOMPARE(sound->samples.at(1), 0.2f);
+        // Mixed down to one channel for a mono output.
+        const QByteArray mono = sound->render({ 48000, 1, DecodedSound::SampleFormat::Float32 });
+        float first;
+        std::memcpy(&first, mono.constData(), 4);
+        QVERIFY(std::abs(first - 0.15f) < 1e-6f);
     }
 
     void aCorruptOrMissingFileDoesNotDecode()
@@ -105,56 +207,36 @@ private Q_SLOTS:
         QVERIFY(!DecodedSound::decode(QString()));
     }
 
-    void aPathWithNoSoundOpensNoStream()
+    // Where no sound server answers (as here: a server address where none listens), every
+    // cue, a decoded file as much as an empty slot, rings the window system's bell.
+    void withoutASoundServerTheBellRings()
     {
-        // An empty slot, a missing or a corrupt file give the desktop's alert, never a stream.
         QTemporaryDir dir;
-        QFile corrupt(dir.filePath(QStringLiteral("bad.wav")));
-        QVERIFY(corrupt.open(QIODevice::WriteOnly));
-        corrupt.write("RIFF garbage");
-        corrupt.close();
-        AudioSinkPlayer player;
-        for (const QString& path :
-            { QString(), dir.filePath(QStringLiteral("missing.wav")), corrupt.fileName() }) {
-            player.prepare(path);
-            player.play(path);
-            QVERIFY2(!player.findChild<QAudioSink*>(), qPrintable(path));
-        }
-    }
-
-    // Playing a cue opens a stream on the default output that takes the samples.
-    // CTest runs this headless, where there is usually no sound server: the end-to-end
-    // test runs the program against a sound server with a null sink and sees the stream.
-    void playingACueStreamsItsSamples()
-    {
-        if (QMediaDevices::defaultAudioOutput().isNull())
-            QSKIP(
-                "no audio output here (start a sound server, e.g. PulseAudio with a null sink, to run this)");
-        QTemporaryDir dir;
-        const QString path
-            = writeTone(dir.path(), QStringLiteral("cue.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 5);
-        const QString other = writeTone(
-            dir.path(), QStringLiteral("other.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, 5);
-        AudioSinkPlayer player;
-        player.prepare(path);
-        player.prepare(other);
-        player.play(path);
-        QList<QAudioSink*> sinks = player.findChildren<QAudioSink*>();
-        QCOMPARE(sinks.size(), 1);
-        QPointer<QAudioSink> first = sinks.first();
-        QVERIFY(first->state() == QAudio::ActiveState || first->state() == QAudio::IdleState);
-        QTRY_VERIFY_WITH_TIMEOUT(first && first->processedUSecs() > 0, 5000);
-
-        // A new cue stops the one still playing: one stream at a time.
-        player.play(other);
-        QVERIFY(!first);
-        sinks = player.findChildren<QAudioSink*>();
-        QCOMPARE(sinks.size(), 1);
-        QPointer<QAudioSink> second = sinks.first();
-        QTRY_VERIFY_WITH_TIMEOUT(second && second->processedUSecs() > 0, 5000);
-        // At the end of its samples the stream is closed.
-        QTRY_COMPARE_WITH_TIMEOUT(second->state(), QAudio::StoppedState, 10000);
-        QCOMPARE(second->error(), QAudio::NoError);
+        const QString cue
+            = writeTone(dir.path(), QStringLiteral("cue.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100);
+        // The desktop's alert finds its server as every client does, by PULSE_SERVER.
+        const QByteArray nowhere
+            = QByteArrayLiteral("unix:") + QFile::encodeName(dir.filePath(QStringLiteral("none")));
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", nowhere);
+        const auto restore = qScopeGuard([&server] {
+            if (server.isNull())
+                qunsetenv("PULSE_SERVER");
+            else
+                qputenv("PULSE_SERVER", server);
+        });
+        ServerSoundPlayer player(nullptr, nowhere);
+        QSignalSpy bells(&player, &ServerSoundPlayer::bellRung);
+        player.prepare(cue);
+        player.play(cue);
+        QTRY_COMPARE(bells.size(), 1);
+        QCOMPARE(player.lastSounded(), ServerSoundPlayer::Sounded::Bell);
+        QVERIFY(!player.output().isBusy());
+        player.play(QString());
+        QTRY_COMPARE(bells.size(), 2);
+        // The connection is tried again at the next cue: a server may have started meanwhile.
+        player.play(cue);
+        QTRY_COMPARE(bells.size(), 3);
     }
 
     void theBoxesShowTheSlots()

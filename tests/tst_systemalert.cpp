@@ -1,207 +1,183 @@
-#include "WindowFixture.h"
-#include "WindowHelpers.h"
-#include "core/game/GameController.h"
-#include "core/sound/SoundCues.h"
-#include "ui/chat/InputLine.h"
-#include "ui/sound/AudioSinkPlayer.h"
-#include "ui/sound/DecodedSound.h"
-#include "ui/sound/SystemAlert.h"
+#include "ui/sound/DesktopSoundSettings.h"
+#include "ui/sound/XSettingsBlock.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
-#include <sndfile.h>
-
-#include <cmath>
-#include <cstring>
-#include <vector>
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gsettingsbackend.h>
 
 namespace {
 
-// A short tone in the given libsndfile format: Ogg Vorbis as the sound theme ships, or WAV.
-bool writeTone(const QString& path, int format)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    SF_INFO info;
-    std::memset(&info, 0, sizeof info);
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = format;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<float> samples(4410);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(0.5 * std::sin(double(i) * 0.1));
-    const bool written
-        = sf_writef_float(file, samples.data(), sf_count_t(samples.size())) == sf_count_t(samples.size());
-    sf_close(file);
-    return written;
-}
-
-const int Vorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-const int Wav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-
-// The real player, and which file each play() sounded.
-class ListeningPlayer : public SoundPlayer
+// An XSETTINGS block as a settings manager publishes it, in either byte order.
+class BlockWriter
 {
 public:
-    void prepare(const QString& path) override { real.prepare(path); }
-    void play(const QString& path) override
+    explicit BlockWriter(bool bigEndian)
+        : m_bigEndian(bigEndian)
     {
-        heard.append(real.fileToPlay(path));
-        real.play(path);
+        m_bytes.append(char(bigEndian ? 1 : 0));
+        m_bytes.append(3, '\0');
+        number(7, 4); // serial
+        m_countAt = m_bytes.size();
+        number(0, 4);
     }
-    AudioSinkPlayer real;
-    QStringList heard;
+
+    BlockWriter& integer(const QByteArray& name, qint32 value)
+    {
+        header(0, name);
+        number(quint32(value), 4);
+        return *this;
+    }
+    BlockWriter& string(const QByteArray& name, const QByteArray& value)
+    {
+        header(1, name);
+        number(quint32(value.size()), 4);
+        m_bytes.append(value);
+        pad(value.size());
+        return *this;
+    }
+    BlockWriter& colour(const QByteArray& name)
+    {
+        header(2, name);
+        for (int i = 0; i < 4; ++i)
+            number(0xffff, 2);
+        return *this;
+    }
+    BlockWriter& unknown(const QByteArray& name)
+    {
+        header(9, name);
+        number(0, 4);
+        return *this;
+    }
+    QByteArray bytes() const { return m_bytes; }
+
+private:
+    void header(int type, const QByteArray& name)
+    {
+        m_bytes.append(char(type));
+        m_bytes.append('\0');
+        number(quint32(name.size()), 2);
+        m_bytes.append(name);
+        pad(name.size());
+        number(1, 4); // last change
+        ++m_count;
+        QByteArray count;
+        for (int i = 0; i < 4; ++i)
+            count.append(char(m_bigEndian ? (m_count >> (8 * (3 - i))) & 0xff : (m_count >> (8 * i)) & 0xff));
+        m_bytes.replace(m_countAt, 4, count);
+    }
+    void number(quint32 value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            m_bytes.append(
+                char(m_bigEndian ? (value >> (8 * (size - 1 - i))) & 0xff : (value >> (8 * i)) & 0xff));
+    }
+    void pad(qsizetype length) { m_bytes.append(int((4 - length % 4) % 4), '\0'); }
+
+    bool m_bigEndian;
+    QByteArray m_bytes;
+    qsizetype m_countAt = 0;
+    quint32 m_count = 0;
 };
 
 } // namespace
 
-// The system's default sound: a path that plays nothing sounds the freedesktop sound
-// theme's alert, decoded and played like any cue; only without the theme the bell rings.
+// The player's choices for the desktop's event sounds: the sound theme and whether event
+// sounds are on, as an X settings manager publishes them and as GNOME stores them.
 class TestSystemAlert : public QObject
 {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_folder;
-    QByteArray m_dataHome;
-    QByteArray m_dataDirs;
-
-    QString home() const { return m_folder.path() + QStringLiteral("/home"); }
-    QString system() const { return m_folder.path() + QStringLiteral("/usr/share"); }
-    static QString theme(const QString& base) { return base + QStringLiteral("/sounds/freedesktop/stereo/"); }
-
 private Q_SLOTS:
-    void initTestCase()
+    void xsettingsBlocksDecode_data()
     {
-        m_dataHome = qgetenv("XDG_DATA_HOME");
-        m_dataDirs = qgetenv("XDG_DATA_DIRS");
+        QTest::addColumn<bool>("bigEndian");
+        QTest::newRow("least significant byte first") << false;
+        QTest::newRow("most significant byte first") << true;
     }
 
-    void init()
+    void xsettingsBlocksDecode()
     {
-        QDir(m_folder.path()).removeRecursively();
-        QDir().mkpath(m_folder.path());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home()));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(system()));
+        QFETCH(bool, bigEndian);
+        BlockWriter writer(bigEndian);
+        writer.string("Net/ThemeName", "Adwaita")
+            .integer("Net/EnableEventSounds", 0)
+            .colour("Gtk/Colour")
+            .string("Net/SoundThemeName", "ocean")
+            .integer("Xft/DPI", -1);
+        const auto settings = XSettingsBlock::parse(writer.bytes());
+        QCOMPARE(settings.size(), 5);
+        QCOMPARE(settings.value("Net/SoundThemeName").toByteArray(), QByteArray("ocean"));
+        QCOMPARE(settings.value("Net/EnableEventSounds").toInt(), 0);
+        QCOMPARE(settings.value("Xft/DPI").toInt(), -1);
+        QCOMPARE(settings.value("Gtk/Colour").toList().size(), 4);
     }
 
-    void cleanupTestCase()
+    // A block cut anywhere keeps the settings read before the cut and never reads past its end;
+    // a kind of setting of no known size ends the reading.
+    void brokenBlocksKeepWhatCameBefore()
     {
-        qputenv("XDG_DATA_HOME", m_dataHome);
-        qputenv("XDG_DATA_DIRS", m_dataDirs);
-    }
-
-    void theAlertStandsInForAPathThatPlaysNothing_data()
-    {
-        QTest::addColumn<QStringList>("files"); // "home:" or "system:" and the file's name
-        QTest::addColumn<QString>("alert");
-        QTest::newRow("the theme of the system") << QStringList { "system:bell.oga" } << "system:bell.oga";
-        QTest::newRow("the player's own theme first")
-            << QStringList { "system:bell.oga", "home:bell.oga" } << "home:bell.oga";
-        QTest::newRow("the window system's alert before the bell") << QStringList { "system:bell.oga",
-            "system:bell-window-system.oga" } << "system:bell-window-system.oga";
-        QTest::newRow("a WAV copy") << QStringList { "system:bell.wav" } << "system:bell.wav";
-        QTest::newRow("an alert that does not decode falls to the bell")
-            << QStringList { "system:bell.oga!" } << QString();
-        QTest::newRow("no theme: the bell") << QStringList {} << QString();
-    }
-
-    void theAlertStandsInForAPathThatPlaysNothing()
-    {
-        QFETCH(QStringList, files);
-        QFETCH(QString, alert);
-        const auto place = [this](QString name) -> QString {
-            name.remove(u'!');
-            return theme(name.startsWith(QStringLiteral("home:")) ? home() : system())
-                + name.section(u':', 1);
-        };
-        for (const QString& file : files) {
-            if (file.endsWith(u'!')) {
-                QDir().mkpath(QFileInfo(place(file)).path());
-                QFile broken(place(file));
-                QVERIFY(broken.open(QIODevice::WriteOnly));
-                broken.write("not a sound");
-            } else {
-                QVERIFY(writeTone(place(file), file.endsWith(QStringLiteral(".wav")) ? Wav : Vorbis));
-            }
+        BlockWriter writer(false);
+        writer.string("Net/SoundThemeName", "ocean").integer("Net/EnableEventSounds", 1);
+        const QByteArray whole = writer.bytes();
+        for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+            const auto settings = XSettingsBlock::parse(whole.left(cut));
+            QVERIFY(settings.size() <= 1);
+            if (settings.size() == 1)
+                QCOMPARE(settings.value("Net/SoundThemeName").toByteArray(), QByteArray("ocean"));
         }
-        const QString expected = alert.isEmpty() ? QString() : place(alert);
-        const QString cue = m_folder.path() + QStringLiteral("/верно.wav");
-        QVERIFY(writeTone(cue, Wav));
-        const QString notASound = m_folder.path() + QStringLiteral("/text.wav");
-        QFile text(notASound);
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("RIFF but not really");
-        text.close();
-
-        AudioSinkPlayer player;
-        QCOMPARE(player.fileToPlay(QString()), expected);
-        QCOMPARE(player.fileToPlay(m_folder.path() + QStringLiteral("/missing.wav")), expected);
-        QCOMPARE(player.fileToPlay(notASound), expected);
-        QCOMPARE(player.fileToPlay(m_folder.path()), expected);
-        QCOMPARE(player.fileToPlay(cue), cue);
-        if (!expected.isEmpty()) {
-            const auto decoded = DecodedSound::decode(expected);
-            QVERIFY(decoded.has_value());
-            QCOMPARE(decoded->frames(), qsizetype(4410));
-        }
-        // Played with no sound device: silent, and nothing breaks.
-        player.play(QString());
+        BlockWriter strange(false);
+        strange.string("A", "1").unknown("B").integer("C", 2);
+        const auto settings = XSettingsBlock::parse(strange.bytes());
+        QCOMPARE(settings.keys(), QList<QByteArray> { "A" });
+        // A count far larger than what follows.
+        QByteArray lying = whole;
+        lying[8] = char(0xff);
+        lying[9] = char(0xff);
+        QCOMPARE(XSettingsBlock::parse(lying).size(), 2);
     }
 
-    // The theme this machine has (Debian: sound-theme-freedesktop): its Ogg Vorbis file
-    // decodes through libsndfile, as the cues do.
-    void theInstalledThemeDecodes()
+    // GNOME's own settings (a key file here, dconf on a desktop) where no X settings manager runs.
+    void gnomeSettingsAreRead_data()
     {
-        qputenv("XDG_DATA_HOME", m_dataHome);
-        qputenv("XDG_DATA_DIRS", m_dataDirs);
-        const QString file = SystemAlert::themeFile();
-        if (file.isEmpty())
-            QSKIP("no freedesktop sound theme here (make deps installs sound-theme-freedesktop)");
-        const auto decoded = DecodedSound::decode(file);
-        QVERIFY2(decoded.has_value(), qPrintable(file));
-        QVERIFY(decoded->channels >= 1);
-        QVERIFY(decoded->frames() > decoded->sampleRate / 10);
-        float peak = 0;
-        for (float sample : decoded->samples)
-            peak = std::max(peak, std::abs(sample));
-        QVERIFY(peak > 0.01f);
+        QTest::addColumn<QByteArray>("keys");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("eventSounds");
+        QTest::newRow("a theme chosen")
+            << QByteArray("theme-name='ocean'\nevent-sounds=true\n") << "ocean" << true;
+        QTest::newRow("event sounds off") << QByteArray("event-sounds=false\n") << "freedesktop" << false;
+        QTest::newRow("nothing chosen") << QByteArray() << "freedesktop" << true;
     }
 
-    // A new record with no record sound chosen sounds the theme's alert after the
-    // correct-word cue, which it cuts short.
-    void aRecordWithNoRecordSoundPlaysTheAlert_data()
+    void gnomeSettingsAreRead()
     {
-        QTest::addColumn<bool>("correctSound");
-        QTest::newRow("a correct-word sound chosen") << true;
-        QTest::newRow("no sound chosen at all") << false;
-    }
-
-    void aRecordWithNoRecordSoundPlaysTheAlert()
-    {
-        QFETCH(bool, correctSound);
-        const QString alert = theme(system()) + QStringLiteral("bell.oga");
-        QVERIFY(writeTone(alert, Vorbis));
-        const QString cue = m_folder.path() + QStringLiteral("/верно.wav");
-        QVERIFY(writeTone(cue, Wav));
-
-        WindowFixture fixture(QByteArray("кот\n"));
-        ListeningPlayer player;
-        fixture.window = std::make_unique<MainWindow>(ProgramPlaces(fixture.folder()),
-            MainWindowServices {
-                &fixture.dialogs, &fixture.clock, &fixture.random, &player, &fixture.timers });
-        MainWindow& window = *fixture.window;
-        if (correctSound)
-            window.sounds().setPath(1, cue);
-        QVERIFY(window.sounds().slot(3).path().isEmpty());
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        fixture.questionDelay().fire();
-        typeText(&window.inputLine(), QStringLiteral("кот"));
-        pressEnter(&window.inputLine());
-        QCOMPARE(player.heard, (QStringList { correctSound ? cue : alert, alert }));
-        fixture.window.reset();
+        QFETCH(QByteArray, keys);
+        QFETCH(QString, theme);
+        QFETCH(bool, eventSounds);
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("glib-2.0/settings")));
+        QFile keyfile(home.filePath(QStringLiteral("glib-2.0/settings/keyfile")));
+        QVERIFY(keyfile.open(QIODevice::WriteOnly));
+        keyfile.write("[org/gnome/desktop/sound]\n" + keys);
+        keyfile.close();
+        GSettingsBackend* backend
+            = g_keyfile_settings_backend_new(QFile::encodeName(keyfile.fileName()).constData(), "/", nullptr);
+        DesktopSoundSettings settings;
+        const bool read = DesktopSoundSettings::readGSettings(settings, backend);
+        g_object_unref(backend);
+        if (!read)
+            QFAIL("GNOME's sound settings schema is not installed (make deps installs "
+                  "gsettings-desktop-schemas)");
+        QCOMPARE(settings.themeName, theme);
+        QCOMPARE(settings.eventSounds, eventSounds);
+        QCOMPARE(settings.source, DesktopSoundSettings::Source::GSettings);
+        // Without an X display there is no X settings manager: GNOME's settings are read.
+        qputenv("GSETTINGS_BACKEND", "memory");
+        QCOMPARE(DesktopSoundSettings::read().source, DesktopSoundSettings::Source::GSettings);
     }
 };
 

@@ -1,7 +1,6 @@
 """A player's desktop for one end-to-end run: a private home and runtime folder, an X display
 with a keyboard that types Cyrillic, a session bus of the run's own (the accessibility tree is
-read through it), optionally a sound server with a null sink (PipeWire's PulseAudio server where
-it is installed, else PulseAudio) and a window manager; and the game
+read through it), optionally a sound server with a null sink and a window manager; and the game
 in it, driven with xdotool and read through AT-SPI."""
 
 import os
@@ -39,39 +38,18 @@ class Desktop:
         # This script reads the accessibility tree through the run's own bus too.
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
-        self.have_pulse = bool(sound and self.start_sound_server())
+        # sound: True for the machine's sound server, or "pulseaudio" / "pipewire" for that one.
+        self.sound_server = None
+        if sound:
+            servers = available_sound_servers()
+            wanted = [sound] if isinstance(sound, str) else servers[:1]
+            if wanted and wanted[0] in servers:
+                self.sound_server = wanted[0]
+                start_sound_server(self, wanted[0])
+        self.have_pulse = self.sound_server is not None
         if window_manager:
             self.start([window_manager], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             wait_for(lambda: subprocess.run(["wmctrl", "-m"], env=env, capture_output=True).returncode == 0)
-
-    def start_sound_server(self):
-        """A PulseAudio server of the run's own with a null sink "e2e" as its default: PipeWire's
-        where pipewire-pulse is installed (pulseaudio would have to replace it there), else
-        pulseaudio. False when neither is there, or pactl is missing."""
-        env = self.env
-
-        def pactl(*args):
-            return subprocess.run(["pactl", *args], env=env, capture_output=True, text=True)
-
-        if not shutil.which("pactl"):
-            return False
-        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if all(shutil.which(p) for p in ("pipewire", "pipewire-pulse", "wireplumber")):
-            self.start(["pipewire"], **quiet)
-            self.start(["wireplumber"], **quiet)
-            self.start(["pipewire-pulse"], **quiet)
-            if not wait_for(lambda: pactl("info").returncode == 0, 20):
-                return False
-            pactl("load-module", "module-null-sink", "sink_name=e2e")
-            wait_for(lambda: "\te2e\t" in pactl("list", "short", "sinks").stdout, 10)
-            pactl("set-default-sink", "e2e")
-            return bool(wait_for(lambda: "Default Sink: e2e" in pactl("info").stdout, 10))
-        if shutil.which("pulseaudio"):
-            self.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                        "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=e2e",
-                        "--load=module-always-sink"], **quiet)
-            return bool(wait_for(lambda: pactl("info").returncode == 0))
-        return False
 
     def start(self, args, **kwargs):
         kwargs.setdefault("env", self.env)
@@ -101,6 +79,45 @@ class Desktop:
             for log in sorted(f for f in os.listdir(self.work) if f.endswith(".log")):
                 show_log(os.path.join(self.work, log))
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+def available_sound_servers():
+    """The sound servers this machine can run in a test session, each a PulseAudio server for
+    its clients: PulseAudio itself, and PipeWire's (pipewire with pipewire-pulse and
+    wireplumber). Neither is installed or replaced by the tests."""
+    if not shutil.which("pactl"):
+        return []
+    servers = []
+    if shutil.which("pulseaudio"):
+        servers.append("pulseaudio")
+    if all(shutil.which(tool) for tool in ("pipewire", "pipewire-pulse", "wireplumber")):
+        servers.append("pipewire")
+    return servers
+
+
+def start_sound_server(desktop, server):
+    """Starts the server in the desktop's private runtime folder with a null sink "e2e" as the
+    default output: a real sink without sound hardware, whose monitor carries what is heard."""
+    env = desktop.env
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if server == "pulseaudio":
+        desktop.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                       "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=e2e",
+                       "--load=module-always-sink"], **quiet)
+    else:
+        log = open(os.path.join(desktop.work, "pipewire.log"), "w")
+        for tool in ("pipewire", "wireplumber", "pipewire-pulse"):
+            desktop.start([tool], stdout=log, stderr=log)
+            if tool == "pipewire":
+                wait_for(lambda: os.path.exists(os.path.join(desktop.runtime, "pipewire-0")), 10)
+    if not wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0, 15):
+        raise RuntimeError(f"the sound server {server} did not start")
+    if server == "pipewire":
+        subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=e2e"], env=env,
+                       capture_output=True, check=True)
+        wait_for(lambda: "e2e" in subprocess.run(["pactl", "list", "short", "sinks"], env=env,
+                                                 capture_output=True, text=True).stdout, 10)
+    subprocess.run(["pactl", "set-default-sink", "e2e"], env=env, capture_output=True, check=True)
 
 
 def find(node, role, name=None):

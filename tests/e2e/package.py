@@ -133,8 +133,11 @@ try:
     check(field("Package") == "lexiquester" and field("Section") == "games", "the package's name and section")
     check(field("Version") == VERSION, f"the package's version {field('Version')} is the project's {VERSION}")
     depends = [d.split()[0] for d in field("Depends").split(", ")]
-    check("libcanberra-pulse" in depends,
-          "it depends on libcanberra-pulse, which plays the desktop's event sounds: " + field("Depends"))
+    check(all(lib in depends for lib in ("libqt6widgets6", "libsndfile1", "libpulse0", "libcanberra0",
+                                         "libcanberra-pulse")),
+          "its dependencies are the libraries the program and its sound plugin link to, and libcanberra's "
+          "sound server backend: " + field("Depends"))
+    check(not [d for d in depends if "multimedia" in d], "no Qt Multimedia: " + field("Depends"))
     check(all(not re.search(r"example\.|placeholder", field(f), re.I) for f in ("Maintainer", "Homepage")),
           "no placeholder address in the package's record")
 

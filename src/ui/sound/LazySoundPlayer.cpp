@@ -6,13 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <atomic>
-
-namespace {
-// Once loaded, the plugin and its libraries stay in the process until it ends.
-std::atomic<bool> loadedInProcess { false };
-} // namespace
-
 LazySoundPlayer::LazySoundPlayer(QObject* parent, QStringList pluginFiles)
     : QObject(parent)
     , m_pluginFiles(std::move(pluginFiles))
@@ -32,11 +25,6 @@ QStringList LazySoundPlayer::installedPluginFiles()
     return files;
 }
 
-bool LazySoundPlayer::stackLoaded()
-{
-    return loadedInProcess;
-}
-
 SoundPlayer* LazySoundPlayer::player()
 {
     if (m_tried)
@@ -47,8 +35,6 @@ SoundPlayer* LazySoundPlayer::player()
             continue;
         m_loader.setFileName(file);
         QObject* instance = m_loader.instance();
-        if (m_loader.isLoaded())
-            loadedInProcess = true;
         if (auto* backend = qobject_cast<SoundBackend*>(instance)) {
             m_player = backend->createPlayer(this);
             break;

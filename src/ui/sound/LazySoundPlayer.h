@@ -6,9 +6,10 @@
 #include <QPluginLoader>
 #include <QStringList>
 
-// The program's sound player. The sound stack (Qt Multimedia, libsndfile and their
-// codecs) lives in the plugin "lexiquester-sound" and is loaded when a cue is first
-// prepared or played, so a start without sounds never maps it. Without the plugin the
+// The program's sound player. The sound stack (libsndfile with its codecs, libpulse,
+// libcanberra) lives in the plugin "lexiquester-sound" and is loaded when a cue is first
+// prepared or played, so a start without sounds never maps it: linked into the program,
+// its libraries would add a few milliseconds to every start. Without the plugin the
 // window system's bell stands in for every cue.
 class LazySoundPlayer : public QObject, public SoundPlayer
 {
@@ -22,8 +23,6 @@ public:
     void play(const QString& path) override;
 
     bool isLoaded() const { return m_player != nullptr; }
-    // Whether any player of this process has loaded the plugin.
-    static bool stackLoaded();
     // Beside the program (a build, an install into one folder), then in the system's library
     // folder beside the program's: ../lib/<multiarch>/lexiquester (the package: /usr/games/lexiquester
     // with /usr/lib/x86_64-linux-gnu/lexiquester/), or ../lib/lexiquester where there is no multiarch.

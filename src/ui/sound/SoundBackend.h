@@ -6,7 +6,8 @@ class QObject;
 class SoundPlayer;
 
 // What the sound plugin offers: the player that decodes sound files (libsndfile) and
-// plays them (Qt Multimedia). The program maps those libraries only when it loads it.
+// plays them through the sound server (libpulse, libcanberra). The program maps those
+// libraries only when it loads it.
 class SoundBackend
 {
 public:

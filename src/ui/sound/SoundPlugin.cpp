@@ -1,8 +1,8 @@
 #include "ui/sound/SoundPlugin.h"
 
-#include "ui/sound/AudioSinkPlayer.h"
+#include "ui/sound/ServerSoundPlayer.h"
 
 SoundPlayer* SoundPlugin::createPlayer(QObject* parent)
 {
-    return new AudioSinkPlayer(parent);
+    return new ServerSoundPlayer(parent);
 }

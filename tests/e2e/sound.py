@@ -1,0 +1,232 @@
+"""What the player hears: the real program on a desktop with a sound server (PulseAudio, and
+PipeWire's PulseAudio server where the machine has both) whose null sink's monitor is recorded.
+Each test sound is a sine of its own frequency, so the recording tells which cue played and for
+how long: every cue heard whole however short, the desktop's alert for an empty slot and for an
+unplayable file (the player's sound theme, and silence where event sounds are off), silence
+where no cue is due, and the record cue after the correct-word cue.
+
+Usage: sound.py PROGRAM DICTIONARY [SERVER ROUND]"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+from harness import require  # noqa: E402
+
+require("sound test", ("Xvfb", "xdotool", "setxkbmap", "dbus-daemon", "pactl", "pacat", "parecord"),
+        accessibility=True)
+import pyatspi  # noqa: E402
+
+from desk import Desktop, Game, available_sound_servers, find  # noqa: E402
+from harness import check, failures, finish, wait_for  # noqa: E402
+from sounds import Monitor, RATE, write_tone  # noqa: E402
+
+PROGRAM, DICTIONARY = sys.argv[1], sys.argv[2]
+BOT = " <Lexiquester> "
+AMPLITUDE = 0.5
+
+# The slots' sounds as players choose them: (slot, caption, seconds, frequency, rate, channels, width).
+CUES = [
+    (1, "Верно введенное слово:", 0.6, 480, 48000, 2, 2),
+    (2, "Неверно введенное слово:", 0.12, 800, 44100, 2, 2),
+    (3, "Рекорд:", 0.08, 1200, 22050, 1, 1),
+]
+ALERT_FREQUENCY, ALERT_SECONDS = 1600, 0.15
+
+
+def settings_file(folder, sounds, records=None):
+    lines = ["[settings]"] + [f"sound{slot}={path}" for slot, path in sounds.items()]
+    for length, value in (records or {}).items():
+        lines.append(f"{length}={value}")
+    with open(os.path.join(folder, "Settings.ini"), "w", encoding="utf-8") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+def impossible_rate_wav(path, rate):
+    """A valid 16-bit PCM WAV whose header claims a sample rate no sound has."""
+    import struct
+    data = b"\x00\x10" * 200
+    header = b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " + struct.pack(
+        "<IHHIIHH", 16, 1, 1, rate, rate * 2, 2, 16) + b"data" + struct.pack("<I", len(data))
+    with open(path, "wb") as out:
+        out.write(header + data)
+    return path
+
+
+def press(game, caption):
+    button = find(game.app, pyatspi.ROLE_PUSH_BUTTON, "Проиграть: " + caption)
+    if check(button is not None, f"the play button of \"{caption}\" is found"):
+        button.queryAction().doAction(0)
+
+
+def private_theme(desktop, name, frequency, seconds):
+    """A sound theme of the player's own, whose alert is a sine: only "bell", so that the
+    event "bell-window-system" reaches it through the theme rules' fallback."""
+    folder = os.path.join(desktop.home, ".local/share/sounds", name)
+    os.makedirs(os.path.join(folder, "stereo"), exist_ok=True)
+    with open(os.path.join(folder, "index.theme"), "w") as index:
+        index.write(f"[Sound Theme]\nName={name}\nInherits=freedesktop\nDirectories=stereo\n\n"
+                    "[stereo]\nOutputProfile=stereo\n")
+    write_tone(os.path.join(folder, "stereo", "bell.wav"), seconds, frequency, rate=44100, channels=2)
+
+
+def play_round(server):
+    print(f"--- sound server: {server}")
+    desktop = Desktop(sound=server)
+    monitor = None
+    try:
+        if not check(desktop.sound_server == server, f"{server} runs with a null sink"):
+            return
+        folder = desktop.program_folder(PROGRAM, DICTIONARY)
+        files = {}
+        for slot, caption, seconds, frequency, rate, channels, width in CUES:
+            files[slot] = write_tone(os.path.join(desktop.work, f"cue{slot}.wav"), seconds, frequency, rate,
+                                     channels, width, AMPLITUDE)
+        settings_file(folder, files)
+        monitor = Monitor(desktop)
+        game = Game(desktop, folder)
+
+        # Each slot's play button: the file heard from its first frame to its last.
+        for slot, caption, seconds, frequency, *_ in CUES:
+            start = monitor.now()
+            press(game, caption)
+            heard = monitor.wait_heard(start, frequency, AMPLITUDE, seconds)
+            check(heard >= 0.9 * seconds, f"{server}: slot {slot}'s {seconds} s sound is heard whole ({heard:.3f} s)")
+
+        # Chatter before the game starts and a line typed while paused sound nothing.
+        start = monitor.now()
+        game.say("привет")
+        check(monitor.wait_for_time(start, 0.8), "the timeline runs on")
+        check(monitor.loud_seconds(start, 0.05) == 0, f"{server}: chatter before the game is silent")
+
+        # The first answer sets a record: the correct-word cue, then the record cue cuts it short.
+        before = len(game.lines())
+        game.say("!поехали")
+        word = game.wait_question(before)
+        check(bool(word), "a question is asked")
+        start = monitor.now()
+        game.say(word, lambda added: any("Общие очки" in line for line in added))
+        heard = monitor.wait_heard(start, 1200, AMPLITUDE, 0.08)
+        check(heard >= 0.9 * 0.08, f"{server}: the record cue is heard whole ({heard:.3f} s)")
+        _, record_at = monitor.heard(start, 1200, AMPLITUDE)
+        if record_at is not None:
+            later = start + (record_at + 1) * 200
+            check(monitor.heard(later, 480, AMPLITUDE)[0] == 0,
+                  f"{server}: the correct-word cue stops where the record cue starts")
+
+        # A wrong line while the game runs: the wrong-word cue.
+        start = monitor.now()
+        game.say("опечатка", 2)
+        heard = monitor.wait_heard(start, 800, AMPLITUDE, 0.12)
+        check(heard >= 0.9 * 0.12, f"{server}: the wrong-word cue is heard whole ({heard:.3f} s)")
+
+        # Paused: a typed line is echoed but sounds nothing.
+        game.say("!пауза")
+        start = monitor.now()
+        game.say("опечатка")
+        check(monitor.wait_for_time(start, 0.8), "the timeline runs on")
+        check(monitor.loud_seconds(start, 0.05) == 0, f"{server}: a line typed while paused is silent")
+        check(game.stop() == 0, "the game ends")
+    finally:
+        if monitor:
+            monitor.close()
+        desktop.close(show_logs=bool(failures) or sys.exc_info()[0] is not None)
+
+
+def alert_round(server, how):
+    """The desktop's alert for an empty slot and for unplayable files, with the player's theme
+    chosen through the desktop's settings ("xsettings", "gsettings"), event sounds turned off
+    ("off"), or nothing chosen at all ("default": the freedesktop theme's own bell)."""
+    print(f"--- sound server: {server}, the alert with {how}")
+    desktop = Desktop(sound=server)
+    monitor = None
+    try:
+        if not check(desktop.sound_server == server, f"{server} runs with a null sink"):
+            return
+        env = desktop.env
+        if how in ("xsettings", "off"):
+            private_theme(desktop, "lexitest", ALERT_FREQUENCY, ALERT_SECONDS)
+            config = os.path.join(desktop.work, "xsettingsd.conf")
+            with open(config, "w") as out:
+                out.write('Net/SoundThemeName "lexitest"\n')
+                out.write(f"Net/EnableEventSounds {0 if how == 'off' else 1}\n")
+            desktop.start(["xsettingsd", "-c", config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: "_XSETTINGS_S0" in subprocess.run(
+                ["xprop", "-root"], env=env, capture_output=True, text=True).stdout or
+                subprocess.run(["xdotool", "search", "--classname", "xsettingsd"], env=env,
+                               capture_output=True).returncode == 0, 5)
+        elif how == "gsettings":
+            private_theme(desktop, "lexitest", ALERT_FREQUENCY, ALERT_SECONDS)
+            keyfile = os.path.join(env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+            os.makedirs(keyfile, exist_ok=True)
+            with open(os.path.join(keyfile, "keyfile"), "w") as out:
+                out.write("[org/gnome/desktop/sound]\ntheme-name='lexitest'\nevent-sounds=true\n")
+            env["GSETTINGS_BACKEND"] = "keyfile"
+        folder = desktop.program_folder(PROGRAM, DICTIONARY)
+        unplayable = impossible_rate_wav(os.path.join(desktop.work, "1hz.wav"), 1)
+        settings_file(folder, {1: "", 2: unplayable, 3: os.path.join(desktop.work, "missing.wav")})
+        monitor = Monitor(desktop)
+        game = Game(desktop, folder)
+        for caption in ("Верно введенное слово:", "Неверно введенное слово:", "Рекорд:"):
+            start = monitor.now()
+            press(game, caption)
+            if how in ("xsettings", "gsettings"):
+                heard = monitor.wait_heard(start, ALERT_FREQUENCY, AMPLITUDE, ALERT_SECONDS)
+                check(heard >= 0.9 * ALERT_SECONDS,
+                      f"{server}, {how}: \"{caption}\" sounds the player's theme's alert whole ({heard:.3f} s)")
+            elif how == "default":
+                check(wait_for(lambda: monitor.loud_seconds(start, 0.05) > 0, 5) and
+                      monitor.wait_for_time(start, 0.6),
+                      f"{server}: \"{caption}\" sounds the freedesktop theme's alert")
+                heard = monitor.loud_seconds(start, 0.05)
+                check(heard >= 0.06, f"{server}: the freedesktop alert is heard ({heard:.3f} s above -26 dB)")
+            else:
+                check(monitor.wait_for_time(start, 0.8), "the timeline runs on")
+                check(monitor.loud_seconds(start, 0.02) == 0,
+                      f"{server}: with event sounds off \"{caption}\" stays quiet")
+        # The unplayable file as the correct-word and the wrong-word sound: an answer, then a
+        # wrong line; the program goes on.
+        settings_ok = game.process.poll() is None
+        check(settings_ok, "the program still runs")
+        before = len(game.lines())
+        game.say("!поехали")
+        word = game.wait_question(before)
+        if check(bool(word), "a question is asked"):
+            game.say(word, lambda added: any("Общие очки" in line for line in added))
+            game.say("опечатка", 2)
+        check(game.process.poll() is None, f"{server}, {how}: a 1 Hz sound file does not end the program")
+        check(game.stop() == 0, "the game ends")
+    finally:
+        if monitor:
+            monitor.close()
+        desktop.close(show_logs=bool(failures) or sys.exc_info()[0] is not None)
+
+
+def main():
+    servers = available_sound_servers()
+    if not servers:
+        print("sound test: skipped: no sound server (pulseaudio, or pipewire-pulse with wireplumber) and pactl")
+        sys.exit(77)
+    only = os.environ.get("E2E_SOUND_SERVER")
+    # Each round on a desktop of its own, in a process of its own: the accessibility library
+    # keeps the bus it first reached.
+    failed = []
+    for server in [only] if only else servers:
+        for how in ("cues", "xsettings", "gsettings", "off", "default"):
+            if subprocess.run([sys.executable, __file__, PROGRAM, DICTIONARY, server, how]).returncode != 0:
+                failed.append(f"{server} {how}")
+    print("sound test: " + (f"failed: {', '.join(failed)}" if failed else "all rounds passed"))
+    sys.exit(1 if failed else 0)
+
+
+if len(sys.argv) > 4:
+    server, how = sys.argv[3], sys.argv[4]
+    if how == "cues":
+        play_round(server)
+    else:
+        alert_round(server, how)
+    finish(f"sound test ({server}, {how})")
+else:
+    main()
