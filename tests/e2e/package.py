@@ -178,8 +178,13 @@ try:
     for binary in [program] + plugins:
         needed = subprocess.run(["objdump", "-p", binary], capture_output=True, text=True).stdout
         for soname in re.findall(r"NEEDED\s+(\S+)", needed):
-            owner = subprocess.run(["dpkg", "-S", os.path.realpath(libraries.get(soname, soname))],
-                                   capture_output=True, text=True).stdout.split(":")[0]
+            path = libraries.get(soname, soname)
+            owner = ""
+            for candidate in (path, os.path.realpath(path)):  # dpkg knows /lib/... as the package has it
+                found = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True)
+                if found.returncode == 0:
+                    owner = found.stdout.split(":")[0]
+                    break
             check(owner in depends, f"{os.path.basename(binary)} links {soname}, of {owner or '?'}, "
                                     "which the package depends on")
 
