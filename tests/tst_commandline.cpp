@@ -162,7 +162,8 @@ private Q_SLOTS:
                 && standardError.count(u'\n') == 1,
             qPrintable(standardError));
         QVERIFY2(standardError.contains(said), qPrintable(standardError));
-        QVERIFY2(standardError.contains(QRegularExpression(QStringLiteral("[а-я]{4,}"))), qPrintable(standardError));
+        QVERIFY2(standardError.contains(QRegularExpression(QStringLiteral("[а-я]{4,}"))),
+            qPrintable(standardError));
         QVERIFY(program.readAllStandardOutput().isEmpty());
     }
 };

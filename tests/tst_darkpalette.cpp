@@ -90,7 +90,8 @@ class TestDarkPalette : public QObject
             if (text.trimmed().isEmpty() || !control->isVisibleTo(&window))
                 continue;
             const QColor ink = control->palette().color(control->foregroundRole());
-            const QColor paper = qobject_cast<const QAbstractButton*>(control) && !control->inherits("QCheckBox")
+            const QColor paper
+                = qobject_cast<const QAbstractButton*>(control) && !control->inherits("QCheckBox")
                 ? control->palette().color(QPalette::Button)
                 : backgroundBehind(control);
             // A colour label shows the colour the player chose, on its own background; every

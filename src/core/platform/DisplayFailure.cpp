@@ -29,7 +29,8 @@ bool isConnectionMessage(const QString& text)
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtFatalMsg && text.contains(QLatin1StringView("no Qt platform plugin could be initialized"))) {
+    if (type == QtFatalMsg
+        && text.contains(QLatin1StringView("no Qt platform plugin could be initialized"))) {
         const bool named = hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY") || hasValue("QT_QPA_PLATFORM");
         std::fputs(DisplayFailure::message(programName, named).toUtf8().constData(), stderr);
         std::fflush(stderr);
