@@ -3,8 +3,8 @@
 // runs with a null sink, whose monitor is recorded in this process in 5 ms fragments, so
 // each figure is the handler's work, the stream's set-up, the sink's mixing and at most one
 // recording fragment. A silent stream of 20 ms keeps the null sink mixing in short blocks, as
-// a desktop's sound card does; an idle null sink would mix two seconds at a time. The window is the program's, on fake timers and clock; the cues are
-// played by the program's sound player.
+// a desktop's sound card does; an idle null sink would mix two seconds at a time. The window is the
+// program's, on fake timers and clock; the cues are played by the program's sound player.
 #include "FakeServices.h"
 #include "ProgramFolderFixture.h"
 #include "WindowHelpers.h"
@@ -90,7 +90,8 @@ public:
         pa_buffer_attr playback;
         playback.maxlength = playback.prebuf = playback.minreq = playback.fragsize = uint32_t(-1);
         playback.tlength = uint32_t(pa_usec_to_bytes(20000, &spec));
-        result |= pa_stream_connect_playback(m_silence, nullptr, &playback, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
+        result |= pa_stream_connect_playback(
+            m_silence, nullptr, &playback, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
         pa_threaded_mainloop_unlock(m_mainloop);
         return result == 0;
     }
@@ -104,8 +105,15 @@ public:
     bool heard() const { return !m_armed; }
     // Fragments recorded so far: the monitor delivers once the sink mixes in short blocks.
     int fragments() const { return m_fragments; }
-    SteadyClock::time_point heardAt() const { return SteadyClock::time_point(SteadyClock::duration(m_heardAt.load())); }
-    bool quiet() const { return SteadyClock::now() - SteadyClock::time_point(SteadyClock::duration(m_lastLoud.load())) > std::chrono::milliseconds(150); }
+    SteadyClock::time_point heardAt() const
+    {
+        return SteadyClock::time_point(SteadyClock::duration(m_heardAt.load()));
+    }
+    bool quiet() const
+    {
+        return SteadyClock::now() - SteadyClock::time_point(SteadyClock::duration(m_lastLoud.load()))
+            > std::chrono::milliseconds(150);
+    }
 
 private:
     static void writable(pa_stream* stream, size_t requested, void*)
@@ -150,8 +158,7 @@ private:
 };
 
 // Runs the event loop until the condition holds or the time is up.
-template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds)
+template <typename Condition> bool waitUntil(Condition condition, int milliseconds)
 {
     QElapsedTimer waited;
     waited.start();
@@ -185,7 +192,8 @@ int main(int argc, char* argv[])
     QTemporaryDir runtime;
     const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
     if (pulseaudio.isEmpty()) {
-        std::printf("MISS cue start latency: no PulseAudio server to measure against (make deps installs it)\n");
+        std::printf(
+            "MISS cue start latency: no PulseAudio server to measure against (make deps installs it)\n");
         return 1;
     }
     QProcess server;
@@ -196,7 +204,8 @@ int main(int argc, char* argv[])
     server.start(pulseaudio,
         { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
             QStringLiteral("--load=module-native-protocol-unix"),
-            QStringLiteral("--load=module-null-sink sink_name=bench"), QStringLiteral("--load=module-always-sink") });
+            QStringLiteral("--load=module-null-sink sink_name=bench"),
+            QStringLiteral("--load=module-always-sink") });
     const QString socket = runtime.path() + QStringLiteral("/pulse/native");
     for (int i = 0; i < 500 && !QFileInfo::exists(socket); ++i)
         QTest::qWait(10);
@@ -253,13 +262,15 @@ int main(int argc, char* argv[])
             const SteadyClock::time_point enter = SteadyClock::now();
             pressEnter(&input);
             if (qEnvironmentVariableIsSet("LEXIQUESTER_BENCH_VERBOSE"))
-                std::printf("handler %.1f ms\n", std::chrono::duration<double, std::milli>(SteadyClock::now() - enter).count());
+                std::printf("handler %.1f ms\n",
+                    std::chrono::duration<double, std::milli>(SteadyClock::now() - enter).count());
             if (!waitUntil([&recorder] { return recorder.heard(); }, 2000)) {
                 std::printf("MISS cue start latency: answer %d was never heard\n", round + 1);
                 ++missed;
                 break;
             }
-            latencies.push_back(std::chrono::duration<double, std::milli>(recorder.heardAt() - enter).count());
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(recorder.heardAt() - enter).count());
             if (qEnvironmentVariableIsSet("LEXIQUESTER_BENCH_VERBOSE"))
                 std::printf("answer %d: %.1f ms\n", round + 1, latencies.back());
         }
@@ -269,8 +280,9 @@ int main(int argc, char* argv[])
             // Every answer's cue, the first one too, starts within the budget.
             const bool met = latencies.back() < 50;
             missed += met ? 0 : 1;
-            std::printf("%-4s Enter of a correct answer → the cue's first frame at the sink (%zu answers)\n"
-                        "       measured: median %.1f ms (%.1f–%.1f ms)\n       budget:   every answer < 50 ms\n",
+            std::printf(
+                "%-4s Enter of a correct answer → the cue's first frame at the sink (%zu answers)\n"
+                "       measured: median %.1f ms (%.1f–%.1f ms)\n       budget:   every answer < 50 ms\n",
                 met ? "ok" : "MISS", latencies.size(), median, latencies.front(), latencies.back());
         }
     }

@@ -44,8 +44,12 @@ class Desktop:
             servers = available_sound_servers()
             wanted = [sound] if isinstance(sound, str) else servers[:1]
             if wanted and wanted[0] in servers:
+                try:
+                    start_sound_server(self, wanted[0])
+                except Exception:
+                    self.close(show_logs=True)
+                    raise
                 self.sound_server = wanted[0]
-                start_sound_server(self, wanted[0])
         self.have_pulse = self.sound_server is not None
         if window_manager:
             self.start([window_manager], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -109,8 +113,9 @@ def start_sound_server(desktop, server):
         for tool in ("pipewire", "wireplumber", "pipewire-pulse"):
             desktop.start([tool], stdout=log, stderr=log)
             if tool == "pipewire":
-                wait_for(lambda: os.path.exists(os.path.join(desktop.runtime, "pipewire-0")), 10)
-    if not wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0, 15):
+                wait_for(lambda: os.path.exists(os.path.join(desktop.runtime, "pipewire-0")), 30)
+    # A loaded machine (a sanitizer build beside the tests) may take a while.
+    if not wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0, 60):
         raise RuntimeError(f"the sound server {server} did not start")
     if server == "pipewire":
         subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=e2e"], env=env,

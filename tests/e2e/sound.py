@@ -112,7 +112,7 @@ def play_round(server):
         check(heard >= 0.9 * 0.08, f"{server}: the record cue is heard whole ({heard:.3f} s)")
         _, record_at = monitor.heard(start, 1200, AMPLITUDE)
         if record_at is not None:
-            later = start + (record_at + 1) * 200
+            later = start + record_at + 200
             check(monitor.heard(later, 480, AMPLITUDE)[0] == 0,
                   f"{server}: the correct-word cue stops where the record cue starts")
 
@@ -168,6 +168,16 @@ def alert_round(server, how):
         unplayable = impossible_rate_wav(os.path.join(desktop.work, "1hz.wav"), 1)
         settings_file(folder, {1: "", 2: unplayable, 3: os.path.join(desktop.work, "missing.wav")})
         monitor = Monitor(desktop)
+        reference = None
+        if how == "default":
+            # The theme's alert as paplay plays it on the same sink: what the game must match.
+            bell = "/usr/share/sounds/freedesktop/stereo/bell.oga"
+            if check(os.path.isfile(bell), "the freedesktop sound theme is installed"):
+                start = monitor.now()
+                subprocess.run(["paplay", "-d", "e2e", bell], env=env, check=True)
+                monitor.wait_for_time(start, 0.6)
+                reference = monitor.loud_seconds(start, 0.05)
+                check(reference > 0, f"paplay's alert is heard ({reference:.3f} s)")
         game = Game(desktop, folder)
         for caption in ("Верно введенное слово:", "Неверно введенное слово:", "Рекорд:"):
             start = monitor.now()
@@ -181,7 +191,9 @@ def alert_round(server, how):
                       monitor.wait_for_time(start, 0.6),
                       f"{server}: \"{caption}\" sounds the freedesktop theme's alert")
                 heard = monitor.loud_seconds(start, 0.05)
-                check(heard >= 0.06, f"{server}: the freedesktop alert is heard ({heard:.3f} s above -26 dB)")
+                check(reference is not None and heard >= 0.9 * reference,
+                      f"{server}: the freedesktop alert is heard as long as from paplay "
+                      f"({heard:.3f} s against {reference or 0:.3f} s above -26 dB)")
             else:
                 check(monitor.wait_for_time(start, 0.8), "the timeline runs on")
                 check(monitor.loud_seconds(start, 0.02) == 0,

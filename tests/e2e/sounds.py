@@ -33,6 +33,7 @@ class StreamWatch:
 # frequency of its own, found in 25 ms frames with a Goertzel filter.
 RATE = 8000
 FRAME = 200  # samples: 25 ms at 8 kHz, so frequencies 40 Hz apart are told apart
+HOP = 50  # frames overlap: each counts for 6.25 ms, so that where a sound falls among them matters little
 FULL_SCALE = 32767
 
 
@@ -127,25 +128,27 @@ class Monitor:
         return wait_for(lambda: self.now() >= start + int(seconds * RATE), timeout, 0.02)
 
     def frames(self, start, end=None):
+        """25 ms frames every 6.25 ms."""
         samples = self.since(start, end)
-        return [samples[i:i + FRAME] for i in range(0, len(samples) - FRAME + 1, FRAME)]
+        return [samples[i:i + FRAME] for i in range(0, len(samples) - FRAME + 1, HOP)]
 
     def heard(self, start, frequency, amplitude, end=None):
-        """(seconds heard, index of the first frame heard or None) of a sine of the frequency and the
-        file's amplitude since start: each 25 ms frame counts by the part of the amplitude it carries."""
+        """(seconds heard, sample offset from start of the first frame heard or None) of a sine of the
+        frequency and the file's amplitude: each frame counts its 6.25 ms by the part of the amplitude it
+        carries, so that a frame the sound only partly fills counts in part."""
         total = 0.0
         first = None
         for index, frame in enumerate(self.frames(start, end)):
             found = tone_amplitude(frame, frequency) / amplitude
             if found > 0.1:
-                total += min(1.0, found) * FRAME / RATE
+                total += min(1.0, found) * HOP / RATE
                 if first is None:
-                    first = index
+                    first = index * HOP
         return total, first
 
     def loud_seconds(self, start, level, end=None):
         """Seconds of 25 ms frames whose level (RMS in full-scale units) is above level."""
-        return sum(FRAME / RATE for frame in self.frames(start, end) if rms(frame) > level)
+        return sum(HOP / RATE for frame in self.frames(start, end) if rms(frame) > level)
 
     def wait_heard(self, start, frequency, amplitude, seconds, timeout=10):
         """Waits until the sine has been heard and has then been absent for a quarter of a second

@@ -43,13 +43,21 @@ DesktopAlert::Outcome DesktopAlert::play(const DesktopSoundSettings& settings)
         return Outcome::Unavailable;
     stop();
     const QByteArray theme = settings.themeName.toUtf8();
+    ca_proplist* properties = nullptr;
+    if (ca_proplist_create(&properties) != CA_SUCCESS)
+        return Outcome::Unavailable;
+    ca_proplist_sets(properties, CA_PROP_EVENT_ID, "bell-window-system");
+    ca_proplist_sets(properties, CA_PROP_EVENT_DESCRIPTION, "Lexiquester");
+    ca_proplist_sets(properties, CA_PROP_CANBERRA_XDG_THEME_NAME, theme.constData());
     // Streamed, not cached in the server: a stream can be ended when the next cue starts.
-    const int result = ca_context_play(m_context, AlertId, CA_PROP_EVENT_ID, "bell-window-system",
-        CA_PROP_EVENT_DESCRIPTION, "Lexiquester", CA_PROP_CANBERRA_XDG_THEME_NAME, theme.constData(),
-        CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr);
+    ca_proplist_sets(properties, CA_PROP_CANBERRA_CACHE_CONTROL, "volatile");
+    m_playing = true;
+    const int result = ca_context_play_full(m_context, AlertId, properties, &DesktopAlert::finished, this);
+    ca_proplist_destroy(properties);
+    if (result != CA_SUCCESS)
+        m_playing = false;
     switch (result) {
     case CA_SUCCESS:
-        m_playing = true;
         return Outcome::Played;
     case CA_ERROR_DISABLED:
         return Outcome::Silenced;
@@ -65,7 +73,11 @@ DesktopAlert::Outcome DesktopAlert::play(const DesktopSoundSettings& settings)
 
 void DesktopAlert::stop()
 {
-    if (m_context && m_playing)
+    if (m_context && m_playing.exchange(false))
         ca_context_cancel(m_context, AlertId);
-    m_playing = false;
+}
+
+void DesktopAlert::finished(ca_context*, uint32_t, int, void* self)
+{
+    static_cast<DesktopAlert*>(self)->m_playing = false;
 }

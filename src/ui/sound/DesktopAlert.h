@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 struct DesktopSoundSettings;
 struct ca_context;
 
@@ -29,7 +32,11 @@ public:
 
 private:
     bool open();
+    static void finished(ca_context* context, uint32_t id, int result, void* self);
 
     ca_context* m_context = nullptr;
-    bool m_playing = false;
+    // Set while an alert plays, cleared by libcanberra's thread when it ends: an alert that has
+    // ended is not cancelled, since the server may already have given its stream's number to
+    // the next sound (PipeWire does), which the cancel would end.
+    std::atomic<bool> m_playing { false };
 };
