@@ -12,7 +12,8 @@ add_test(NAME manual_pages
 set_tests_properties(manual_pages PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 
 # scripts/install-deps against a stand-in apt-get and dpkg-query: the three sets, pending triggers,
-# the sound server beside PipeWire, and a removal that apt's simulation shows, refused.
+# the sound server beside PipeWire, a removal that apt's simulation shows, refused; the build set
+# against debian/control and CMake's pkg-config modules.
 add_test(NAME install_deps
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/install_deps.py ${PROJECT_SOURCE_DIR}/scripts/install-deps)
 set_tests_properties(install_deps PROPERTIES TIMEOUT 60)

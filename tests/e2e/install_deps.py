@@ -1,10 +1,12 @@
 """scripts/install-deps against a stand-in apt-get, dpkg-query and sudo on PATH: which packages each
 set asks for, that a package with pending triggers counts as installed, which sound server the tests
-get beside PipeWire, and that a removal in apt's simulation stops the script before it installs.
+get beside PipeWire, and that a removal in apt's simulation stops the script before it installs; and
+that the build set holds the Debian package's Build-Depends and every pkg-config module CMake needs.
 
 Usage: install_deps.py SCRIPT"""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -127,6 +129,28 @@ check("pipewire-pulse" in out and "gnome-core" in out and "nothing was installed
 status, out, calls = run(["build"], {"qt6-base-dev": MISSING})
 check(any(c.startswith("install ") and "--no-remove" in c.split() and "-s" not in c.split() for c in calls),
       "the install itself runs with --no-remove")
+
+# The build set holds what building the package needs (debian/control's Build-Depends; pkg-config and
+# pkgconf are one), and every pkg-config module CMake asks for comes from a package in it.
+source = os.path.dirname(os.path.dirname(os.path.abspath(SCRIPT)))
+with open(SCRIPT, encoding="utf-8") as f:
+    build_set = set(re.search(r'^BUILD="([^"]*)"', f.read(), re.M).group(1).split())
+with open(os.path.join(source, "debian/control"), encoding="utf-8") as f:
+    control = f.read()
+build_depends = re.search(r"^Build-Depends:(.*?)^\S", control, re.S | re.M).group(1)
+needed = {d.strip().split()[0] for d in build_depends.split(",") if d.strip()} - {"debhelper-compat"}
+needed = {"pkg-config" if d == "pkgconf" else d for d in needed}
+check(needed <= build_set, "the build set holds the package's Build-Depends: missing "
+      + " ".join(sorted(needed - build_set)))
+with open(os.path.join(source, "CMakeLists.txt"), encoding="utf-8") as f:
+    modules = re.findall(r"pkg_check_modules\(\w+ REQUIRED IMPORTED_TARGET (\S+)\)", f.read())
+if shutil.which("dpkg") and modules:
+    for module in modules:
+        found = subprocess.run(["dpkg", "-S", f"*/pkgconfig/{module}.pc"], capture_output=True, text=True)
+        owners = {line.split(":")[0] for line in found.stdout.splitlines()}
+        check(bool(owners & build_set) and bool(owners & needed),
+              f"pkg-config's {module} comes from {' '.join(sorted(owners)) or '?'}, in the build set and "
+              "in Build-Depends")
 
 status, out, calls = run(["everything"])
 check(status == 2 and calls == [], "an unknown set is refused: " + out.strip())
