@@ -114,6 +114,9 @@ def start_sound_server(desktop, server):
             desktop.start([tool], stdout=log, stderr=log)
             if tool == "pipewire":
                 wait_for(lambda: os.path.exists(os.path.join(desktop.runtime, "pipewire-0")), 30)
+        # No PulseAudio client may run before pipewire-pulse has made its folder: a client makes
+        # the folder too, and pipewire-pulse then fails on the folder that exists.
+        wait_for(lambda: os.path.exists(os.path.join(desktop.runtime, "pulse", "native")), 60)
     # A loaded machine (a sanitizer build beside the tests) may take a while.
     if not wait_for(lambda: subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0, 60):
         raise RuntimeError(f"the sound server {server} did not start")
