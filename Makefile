@@ -4,12 +4,21 @@ STRICT_DIR ?= build-strict
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test install uninstall clean format format-check strict test-asan
+.PHONY: all deps deps-test deps-package build run test install uninstall clean format format-check strict test-asan
 
 all: build
 
+# The Debian packages, in three sets (scripts/install-deps says what each holds): building and
+# running; what the tests add; what the Debian package adds. Only missing ones are installed, and
+# nothing is ever removed.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps build
+
+deps-test:
+	@scripts/install-deps build test
+
+deps-package:
+	@scripts/install-deps build package
 
 $(BUILD_DIR)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -27,12 +36,16 @@ run: deps $(BUILD_DIR)/CMakeCache.txt
 # (another checkout, make test beside make test-asan) do not meet on one bus.
 runtime_dir = mkdir -p $(abspath $(1))/runtime && chmod 700 $(abspath $(1))/runtime
 
-test: build
+test: deps-test build
 	$(call runtime_dir,$(BUILD_DIR))
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(abspath $(BUILD_DIR))/runtime \
 		ctest --output-on-failure -j $(JOBS)
 
-install: build
+# Builds only what it installs: the program, its sound plugin and the data (icons, manual pages,
+# menu entry, metainfo); not the tests.
+INSTALLED_TARGETS = lexiquester lexiquester_sound lexiquester_data
+install: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cmake --install $(BUILD_DIR)
 
 uninstall:
@@ -40,10 +53,10 @@ uninstall:
 
 # Every tracked C++ file against .clang-format: format-check lists the files that differ,
 # format rewrites them in place.
-format-check: deps
+format-check: deps-test
 	@scripts/format-check
 
-format: deps
+format: deps-test
 	@scripts/format-check --fix
 
 # Every target built with the stricter warning set, warnings being errors.
@@ -60,7 +73,7 @@ ASAN_ENV = QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(abspath $(ASAN_DIR))/runt
 	ASAN_OPTIONS=detect_leaks=1:handle_abort=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-test-asan: deps
+test-asan: deps-test
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXIQUESTER_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	$(call runtime_dir,$(ASAN_DIR))
@@ -69,33 +82,25 @@ test-asan: deps
 clean:
 	rm -rf $(BUILD_DIR) $(STRICT_DIR) $(ASAN_DIR)
 
-# The Debian package, built in a folder of its own with the system's layout (prefix /usr) and
-# Debian's hardening flags; `make package` writes build/package/lexiquester_VERSION_ARCH.deb and its
-# -dbgsym .ddeb.
+# The Debian package, from debian/ with debhelper (dpkg-buildpackage -us -uc -b in a copy of the
+# sources): build/package/lexiquester_VERSION_ARCH.deb and lexiquester-dbgsym_VERSION_ARCH.deb.
 PACKAGE_DIR ?= $(BUILD_DIR)/package
-PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 .PHONY: package
-package: deps
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	      -DLEXIQUESTER_SYSTEM_LAYOUT=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-	      -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
-	      -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)" \
-	      -DCMAKE_MODULE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)"
-	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target lexiquester lexiquester_data
-	cd $(PACKAGE_DIR) && cpack -G DEB
+package: deps-package
+	JOBS=$(JOBS) scripts/build-package $(PACKAGE_DIR)
 
 # Fuzzing with clang's libFuzzer: each target of tests/fuzz runs FUZZ_SECONDS from the checked-in
 # corpus; what breaks one is kept under build-fuzz/fuzz-findings/. make test replays the corpus.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 .PHONY: fuzz
-fuzz: deps
+fuzz: deps-test
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXIQUESTER_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_settings fuzz_dictionary fuzz_worddelete fuzz_submitline fuzz_sound
 	scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # Wall-clock figures with their budgets (not part of `make test`); fails when one is missed.
 .PHONY: bench
-bench: build
+bench: deps-test build
 	$(BUILD_DIR)/bench/bench_cue_latency -platform offscreen
 	$(BUILD_DIR)/bench/lexiquester_bench

@@ -29,20 +29,32 @@ foreach(size IN LISTS LEXIQUESTER_ICON_SIZES)
     list(APPEND generated_data ${png})
 endforeach()
 
-# The man page, with the version filled in, compressed as Debian wants it (gzip -9n: no name, no time).
-configure_file(${PROJECT_SOURCE_DIR}/data/lexiquester.6.in ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6 @ONLY)
-add_custom_command(OUTPUT ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6.gz
-    COMMAND gzip -9nf --keep ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6
-    DEPENDS ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6
-    COMMENT "Compressing the man page"
-    VERBATIM)
-list(APPEND generated_data ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6.gz)
+# The man pages, English and Russian, with the version and the documentation folder filled in, each
+# with the fallbacks that print the Cyrillic letters as Latin ones where the terminal has none
+# (man in a login without LANG), compressed as Debian wants them (gzip -9n: no name, no time).
+set(LEXIQUESTER_DOC_DIR ${CMAKE_INSTALL_PREFIX}/share/doc/lexiquester)
+file(READ ${PROJECT_SOURCE_DIR}/data/cyrillic-fallbacks.tr LEXIQUESTER_MAN_FALLBACKS)
+foreach(page lexiquester.6 lexiquester.ru.6)
+    configure_file(${PROJECT_SOURCE_DIR}/data/${page}.in ${LEXIQUESTER_DATA_BINARY_DIR}/${page} @ONLY)
+    add_custom_command(OUTPUT ${LEXIQUESTER_DATA_BINARY_DIR}/${page}.gz
+        COMMAND gzip -9nf --keep ${LEXIQUESTER_DATA_BINARY_DIR}/${page}
+        DEPENDS ${LEXIQUESTER_DATA_BINARY_DIR}/${page}
+        COMMENT "Compressing the man page ${page}"
+        VERBATIM)
+    list(APPEND generated_data ${LEXIQUESTER_DATA_BINARY_DIR}/${page}.gz)
+endforeach()
 
-# The AppStream metainfo, with the version and the project's address filled in.
-set(LEXIQUESTER_HOMEPAGE "https://example.org/lexiquester" CACHE STRING "The project's web address (metainfo and package)")
-set(LEXIQUESTER_APP_ID "org.example.lexiquester" CACHE STRING "The AppStream component ID, a reverse domain name")
-set(LEXIQUESTER_SCREENSHOT_URL "${LEXIQUESTER_HOMEPAGE}/screenshot.png" CACHE STRING
-    "Where docs/screenshot.png is published, for software centres (https)")
+# The description of the game's files, which the man pages name; compressed, as Debian keeps the
+# documents of a package.
+add_custom_command(OUTPUT ${LEXIQUESTER_DATA_BINARY_DIR}/files.md.gz
+    COMMAND gzip -9n --stdout ${PROJECT_SOURCE_DIR}/docs/files.md > ${LEXIQUESTER_DATA_BINARY_DIR}/files.md.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/files.md
+    VERBATIM)
+list(APPEND generated_data ${LEXIQUESTER_DATA_BINARY_DIR}/files.md.gz)
+
+# The AppStream metainfo, with the version filled in. Its ID is the program's name, as the menu entry's
+# and the package's are: the project has no domain of its own for a reverse-DNS ID (docs/packaging.md).
+set(LEXIQUESTER_APP_ID lexiquester)
 # The release's date is the date of the commit it is built from (the build's date outside a clone),
 # so that building the same sources again gives the same files.
 execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
@@ -68,7 +80,7 @@ set(dictionary_dir share/lexiquester/dic)
 # The folders that hold what is installed: the player's layout records which of them it created,
 # so that uninstalling removes those, once they are empty, and no other.
 set(install_dirs ${program_dir} ${dictionary_dir} share/applications share/metainfo share/man/man6
-                 share/icons/hicolor/scalable/apps)
+                 share/man/ru/man6 share/doc/lexiquester share/icons/hicolor/scalable/apps)
 foreach(size IN LISTS LEXIQUESTER_ICON_SIZES)
     list(APPEND install_dirs share/icons/hicolor/${size}x${size}/apps)
 endforeach()
@@ -110,7 +122,7 @@ if(NOT LEXIQUESTER_SYSTEM_LAYOUT AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 endif()
 install(TARGETS lexiquester RUNTIME DESTINATION ${program_dir})
-install(FILES ${PROJECT_SOURCE_DIR}/dic/dict DESTINATION ${dictionary_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/dic/dict ${PROJECT_SOURCE_DIR}/dic/russian DESTINATION ${dictionary_dir})
 install(FILES ${PROJECT_SOURCE_DIR}/data/lexiquester.svg DESTINATION share/icons/hicolor/scalable/apps)
 foreach(size IN LISTS LEXIQUESTER_ICON_SIZES)
     install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/icons/${size}x${size}/lexiquester.png
@@ -118,6 +130,9 @@ foreach(size IN LISTS LEXIQUESTER_ICON_SIZES)
 endforeach()
 install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/${LEXIQUESTER_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6.gz DESTINATION share/man/man6)
+install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.ru.6.gz DESTINATION share/man/ru/man6 RENAME lexiquester.6.gz)
+# The package adds its copyright and changelog beside it.
+install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/files.md.gz DESTINATION share/doc/lexiquester)
 
 # The sound plugin, which the program loads when a cue is first prepared or played: beside the
 # program in the player's layout; in the system's, in the library folder for this architecture

@@ -1,5 +1,6 @@
 #include "Version.h"
 #include "core/platform/CommandLine.h"
+#include "core/platform/DisplayFailure.h"
 #include "core/platform/ProgramPlaces.h"
 #include "core/platform/QtTranslation.h"
 #include "core/platform/TerminationSignals.h"
@@ -41,6 +42,7 @@ int play(int argc, char* argv[])
     // read beside it, so that no thread reads the locale while it changes.
     std::setlocale(LC_ALL, "");
     const FontConfigWarmUp fontConfig;
+    DisplayFailure::install(argv[0]);
     QApplication app(argc, argv);
     const ToolkitWarmUp toolkit;
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));

@@ -13,10 +13,12 @@ Q_DECLARE_METATYPE(CommandLine::Action)
 
 namespace {
 
-// Latin letters outside the names of the program, its options, its files and what the player typed.
+// Latin letters outside the names of the program, its options, its files, the keyboard layout's
+// command and keys, and what the player typed.
 bool hasEnglishWords(QString text)
 {
     text.remove(QRegularExpression(QStringLiteral("«[^»]*»")));
+    text.remove(QRegularExpression(QStringLiteral("setxkbmap|us,ru|grp:alt_shift_toggle|Alt\\+Shift|X11")));
     text.remove(
         QRegularExpression(QStringLiteral("Lexiquester|lexiquester|--?[a-z]+|\\$?XDG_[A-Z_]+|Settings\\."
                                           "ini|\\bdic\\b|~/\\.config|~/\\.local/share")));
@@ -44,6 +46,8 @@ private Q_SLOTS:
         using A = CommandLine::Action;
         QTest::newRow("none") << QStringList {} << A::Play << 0 << QString();
         QTest::newRow("--help") << QStringList { "--help" } << A::Print << 0 << "Использование: lexiquester";
+        QTest::newRow("--help tells the keyboard layout")
+            << QStringList { "--help" } << A::Print << 0 << "русскую раскладку";
         QTest::newRow("-h") << QStringList { "-h" } << A::Print << 0 << "-v, --version";
         QTest::newRow("--version") << QStringList { "--version" } << A::Print << 0 << "Lexiquester 1.2.3\n";
         QTest::newRow("-v") << QStringList { "-v" } << A::Print << 0 << "Lexiquester 1.2.3\n";
@@ -121,6 +125,46 @@ private Q_SLOTS:
             qPrintable(standardOutput));
         QVERIFY2(err.isEmpty() ? standardError.isEmpty() : standardError.startsWith(err),
             qPrintable(standardError));
+    }
+
+    // The game with no display to open its window on: one Russian line on standard error and
+    // the exit status 1, not Qt's English diagnostics and an abort.
+    void withoutADisplayTheGameSaysSoInOneLine_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no display named") << QStringList {} << "нет дисплея";
+        QTest::newRow("an X display that is not there")
+            << QStringList { "DISPLAY=:4711", "QT_QPA_PLATFORM=xcb" } << "DISPLAY=:4711";
+        QTest::newRow("a Wayland display that is not there")
+            << QStringList { "WAYLAND_DISPLAY=lexiquester-none", "QT_QPA_PLATFORM=wayland" }
+            << "WAYLAND_DISPLAY=lexiquester-none";
+    }
+
+    void withoutADisplayTheGameSaysSoInOneLine()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QString, said);
+        QProcess program;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL" })
+            variables.remove(QString::fromLatin1(name));
+        variables.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        for (const QString& setting : environment)
+            variables.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+        program.setProcessEnvironment(variables);
+        program.start(QStringLiteral(LEXIQUESTER_PROGRAM), QStringList {});
+        QVERIFY(program.waitForFinished(30000));
+        const QString standardError = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(standardError.startsWith(QStringLiteral("lexiquester: ")) && standardError.endsWith(u'\n')
+                && standardError.count(u'\n') == 1,
+            qPrintable(standardError));
+        QVERIFY2(standardError.contains(said), qPrintable(standardError));
+        QVERIFY2(standardError.contains(QRegularExpression(QStringLiteral("[а-я]{4,}"))),
+            qPrintable(standardError));
+        QVERIFY(program.readAllStandardOutput().isEmpty());
     }
 };
 

@@ -1,11 +1,12 @@
 """Checks a built Debian package of the game: unpacks it (dpkg-deb -x), looks at every file a player's
-system gets from it, runs the validators that are installed (lintian, desktop-file-validate,
-appstreamcli) and starts the unpacked program under Xvfb with a private home and XDG folders, as a
-player who cannot write into the program's folder (nobody, when run as root), sees its window and
-closes it as the window's close button does.
+system gets from it, reads both manual pages as man shows them in a C and a UTF-8 locale, runs the
+validators that are installed (lintian --pedantic, desktop-file-validate, appstreamcli) and starts the
+unpacked program under Xvfb with a private home and XDG folders, as a player who cannot write into the
+program's folder (nobody, when run as root), sees its window and closes it as the window's close
+button does.
 
-Usage: package.py DEB [SHIPPED_DICTIONARY]
-Builds nothing: `make package` writes the .deb (and its -dbgsym .ddeb beside it)."""
+Usage: package.py DEB VERSION [SHIPPED_DICTIONARY_FOLDER]
+Builds nothing: `make package` writes the .deb (and its -dbgsym .deb beside it)."""
 
 import configparser
 import ctypes
@@ -20,11 +21,12 @@ import xml.etree.ElementTree as ElementTree
 
 from harness import check, finish, start_display, stop_all, wait_for
 
-if len(sys.argv) < 2:
-    print("usage: package.py DEB [SHIPPED_DICTIONARY]")
+if len(sys.argv) < 3:
+    print("usage: package.py DEB VERSION [SHIPPED_DICTIONARY_FOLDER]")
     sys.exit(2)
 DEB = sys.argv[1]
-SHIPPED_DICTIONARY = sys.argv[2] if len(sys.argv) > 2 else None
+VERSION = sys.argv[2]
+SHIPPED_DICTIONARIES = sys.argv[3] if len(sys.argv) > 3 else None
 
 if not os.path.isfile(DEB):
     print(f"package test: skipped: {DEB} is missing; `make package` builds it")
@@ -129,11 +131,15 @@ try:
         return subprocess.run(["dpkg-deb", "--field", DEB, name], capture_output=True, text=True).stdout.strip()
 
     check(field("Package") == "lexiquester" and field("Section") == "games", "the package's name and section")
-    depends = field("Depends")
-    check(all(re.search(rf"\b{lib}\b", depends) for lib in
-              ("libqt6widgets6", "libsndfile1", "libpulse0", "libcanberra0", "libcanberra-pulse")),
-          "its dependencies are the libraries the program and its sound plugin link to: " + depends)
-    check("multimedia" not in depends, "no Qt Multimedia: " + depends)
+    check(field("Version") == VERSION, f"the package's version {field('Version')} is the project's {VERSION}")
+    depends = [d.split()[0] for d in field("Depends").split(", ")]
+    check(all(lib in depends for lib in ("libqt6widgets6", "libsndfile1", "libpulse0", "libcanberra0",
+                                         "libcanberra-pulse")),
+          "its dependencies are the libraries the program and its sound plugin link to, and libcanberra's "
+          "sound server backend: " + field("Depends"))
+    check(not [d for d in depends if "multimedia" in d], "no Qt Multimedia: " + field("Depends"))
+    check(all(not re.search(r"example\.|placeholder", field(f), re.I) for f in ("Maintainer", "Homepage")),
+          "no placeholder address in the package's record")
 
     subprocess.run(["dpkg-deb", "-x", DEB, root], check=True)
     listing = subprocess.run(["dpkg-deb", "-c", DEB], capture_output=True, text=True, check=True).stdout
@@ -150,7 +156,7 @@ try:
           "the program is stripped")
     check(".gnu_debuglink" in sections, "the program names its separate debug symbols")
     ids = build_id(sections)
-    dbgsym = re.sub(r"_([^_]+)_([^_]+)\.deb$", r"-dbgsym_\1_\2.ddeb", os.path.basename(DEB))
+    dbgsym = re.sub(r"_([^_]+)_([^_]+)\.deb$", r"-dbgsym_\1_\2.deb", os.path.basename(DEB))
     dbgsym = os.path.join(os.path.dirname(DEB), dbgsym)
     if check(os.path.isfile(dbgsym), "the debug symbols package lies beside the package"):
         symbols_root = os.path.join(work, "dbgsym")
@@ -158,14 +164,48 @@ try:
         symbols = os.path.join(symbols_root, "usr/lib/debug/.build-id", ids[:2], ids[2:] + ".debug")
         check(bool(ids) and ".debug_info" in elf_sections(symbols) if os.path.isfile(symbols) else False,
               "the debug symbols package holds the program's symbols under its build ID " + ids)
+    check(bool(sections) and ".comment" not in sections, "the program has no .comment section")
+
+    # Every library the program and its sound plugin link to comes with a package it depends on.
+    plugins = [os.path.join(dirpath, f) for dirpath, _, files in os.walk(os.path.join(root, "usr/lib"))
+               for f in files if f == "lexiquester-sound.so"]
+    check(len(plugins) == 1, "the sound plugin is in /usr/lib/<multiarch>/lexiquester: " + " ".join(plugins))
+    libraries = {}
+    for line in subprocess.run(["ldconfig", "-p"], capture_output=True, text=True).stdout.splitlines()[1:]:
+        name, _, path = line.strip().partition(" => ")
+        if "x86-64" in name or "64bit" in name or "," not in name:
+            libraries.setdefault(name.split()[0], path)
+    for binary in [program] + plugins:
+        needed = subprocess.run(["objdump", "-p", binary], capture_output=True, text=True).stdout
+        for soname in re.findall(r"NEEDED\s+(\S+)", needed):
+            path = libraries.get(soname, soname)
+            owner = ""
+            for candidate in (path, os.path.realpath(path)):  # dpkg knows /lib/... as the package has it
+                found = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True)
+                if found.returncode == 0:
+                    owner = found.stdout.split(":")[0]
+                    break
+            check(owner in depends, f"{os.path.basename(binary)} links {soname}, of {owner or '?'}, "
+                                    "which the package depends on")
 
     # The shipped dictionary, where the program looks when none lies beside it.
-    dictionary = os.path.join(root, "usr/share/lexiquester/dic/dict")
-    if SHIPPED_DICTIONARY:
-        with open(SHIPPED_DICTIONARY, "rb") as a, open(dictionary, "rb") as b:
-            check(a.read() == b.read(), "the shipped dictionary is /usr/share/lexiquester/dic/dict")
-    else:
-        check(os.path.getsize(dictionary) > 0, "the shipped dictionary is /usr/share/lexiquester/dic/dict")
+    shipped = os.path.join(root, "usr/share/lexiquester/dic")
+    names = sorted(os.listdir(shipped)) if os.path.isdir(shipped) else []
+    check("dict" in names and "russian" in names, "the shipped dictionaries are in /usr/share/lexiquester/dic: "
+          + " ".join(names))
+    if SHIPPED_DICTIONARIES:
+        for name in names:
+            with open(os.path.join(SHIPPED_DICTIONARIES, name), "rb") as a, open(os.path.join(shipped, name), "rb") as b:
+                check(a.read() == b.read(), f"the shipped dictionary {name} is the one of the sources")
+    for name in names:
+        with open(os.path.join(shipped, name), "rb") as f:
+            data = f.read()
+        try:
+            data.decode("utf-8")
+            utf8 = True
+        except UnicodeDecodeError:
+            utf8 = False
+        check(utf8 and b"\r" not in data and data.endswith(b"\n"), f"the dictionary {name} is UTF-8 with LF line ends")
     check(sorted(os.listdir(os.path.join(root, "usr/share/lexiquester"))) == ["dic"],
           "the package brings no settings and no install manifest")
 
@@ -199,32 +239,76 @@ try:
         paragraphs = component.findall("description/p")
         check(any(p.get(lang) is None for p in paragraphs) and any(p.get(lang) == "ru" for p in paragraphs),
               "the metainfo describes the game in English and in Russian")
+        check(component.findtext("project_license") == "GPL-3.0-or-later", "the metainfo's project licence is GPL-3.0-or-later")
+        check(component.findtext("metadata_license") in ("FSFAP", "CC0-1.0"), "the metainfo's own licence is FSFAP or CC0-1.0")
+        check("." not in component.findtext("id") or not re.search(r"(^|\.)example(\.|$)", component.findtext("id")),
+              "the AppStream ID names no placeholder domain: " + component.findtext("id"))
+        with open(metainfo[0], encoding="utf-8") as f:
+            text = f.read()
+        urls = re.findall(r"https?://[^<\s\"]+", text)
+        check(not [u for u in urls if re.search(r"example\.|localhost", u)], "no placeholder URL in the metainfo: "
+              + " ".join(urls))
         images = [i.text or "" for i in component.findall("screenshots/screenshot/image")]
-        check(bool(images) and all(i.startswith("https://") for i in images), "the metainfo has a screenshot (https)")
+        check(all(i.startswith("https://") for i in images), "a screenshot, if any, is named by an https URL")
 
-    # The man page: section 6, compressed without a name or a time, about the game's commands and options.
-    man = os.path.join(root, "usr/share/man/man6/lexiquester.6.gz")
-    if check(os.path.isfile(man), "the man page is in section 6"):
+    # The man pages, English and Russian: section 6, compressed without a name or a time, about the
+    # game's commands, options, files and keyboard layout; as man shows them in a login without LANG and
+    # in a UTF-8 one, with no troff warning, and with SEE ALSO naming files the package has.
+    pages = {"en": os.path.join(root, "usr/share/man/man6/lexiquester.6.gz"),
+             "ru": os.path.join(root, "usr/share/man/ru/man6/lexiquester.6.gz")}
+    for language, man in pages.items():
+        if not check(os.path.isfile(man), f"the {language} man page is in section 6"):
+            continue
         with open(man, "rb") as f:
             head = f.read(10)
-        check(head[3] & 0x08 == 0 and head[4:8] == b"\0\0\0\0", "the man page is compressed with gzip -n")
-        with gzip.open(man, "rt", encoding="utf-8") as f:
-            page = f.read().replace("\\-", "-")
-        check(all(c in page for c in COMMANDS + ("--help", "--version", "Settings.ini", "XDG_CONFIG_HOME")),
-              "the man page tells the commands, the options and the files")
-    for doc in ("copyright", "changelog.gz"):
-        check(os.path.isfile(os.path.join(root, "usr/share/doc/lexiquester", doc)), f"the package has its {doc}")
+        check(head[3] & 0x08 == 0 and head[4:8] == b"\0\0\0\0", f"the {language} man page is compressed with gzip -n")
+        with gzip.open(man, "rb") as f:
+            raw = f.read()
+        try:
+            page = raw.decode("utf-8").replace("\\-", "-")
+        except UnicodeDecodeError:
+            page = ""
+        check(bool(page), f"the {language} man page is UTF-8")
+        check(all(c in page for c in COMMANDS + ("--help", "--version", "Settings.ini", "XDG_CONFIG_HOME", "setxkbmap")),
+              f"the {language} man page tells the commands, the options, the files and the keyboard layout")
+        named = re.findall(r"/usr/share/doc/lexiquester/[\w.]+", page)
+        check(bool(named) and all(os.path.isfile(root + path) for path in named),
+              f"the {language} man page's SEE ALSO names files the package has: " + " ".join(named))
+        if shutil.which("man"):
+            for locale in ("C", "C.UTF-8"):
+                env = {"PATH": os.environ["PATH"], "MANPATH": os.path.join(root, "usr/share/man"), "LANG": locale,
+                       "LC_ALL": locale, "MANWIDTH": "80", "MAN_DISABLE_SECCOMP": "1", "HOME": work}
+                shown = subprocess.run(["man", "-L", language, "lexiquester"], env=env, capture_output=True,
+                                       text=True, errors="replace")
+                # Without UTF-8 the Cyrillic letters are spelt in Latin ones, not dropped.
+                expected = "!poekhali" if locale == "C" else "!поехали"
+                check(shown.returncode == 0 and not shown.stderr.strip() and expected in re.sub(r".\x08", "", shown.stdout),
+                      f"man -L {language} in the {locale} locale shows the page without warnings "
+                      f"({expected}): {shown.stderr.strip()[:300]}")
+        else:
+            print("note: man is missing (package man-db): the pages are not shown as man shows them")
+    with open(os.path.join(root, "usr/share/doc/lexiquester/copyright"), encoding="utf-8") as f:
+        copyright_text = f.read()
+    check(copyright_text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+          and "License: GPL-3.0-or-later" in copyright_text and "Files: dic/russian" in copyright_text,
+          "the copyright file is DEP-5: GPL-3.0-or-later, and the dictionary russian's own licence")
+    check("changelog.gz" in os.listdir(os.path.join(root, "usr/share/doc/lexiquester")), "the package has its changelog")
 
     # The validators a distribution runs, where they are installed.
     if shutil.which("lintian"):
-        result = subprocess.run(["lintian", DEB], capture_output=True, text=True)
-        errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
-        check(not errors, "lintian finds no error " + " ".join(errors))
+        result = subprocess.run(["lintian", "--pedantic", "-I", DEB, dbgsym], capture_output=True, text=True)
+        found = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        check(not found, "lintian --pedantic finds no error and no warning " + " ".join(found))
+        for line in result.stdout.splitlines():
+            if line[:2] in ("I:", "P:", "X:"):
+                print("note: lintian: " + line)
     if shutil.which("desktop-file-validate"):
         result = subprocess.run(["desktop-file-validate", entry_path], capture_output=True, text=True)
         check(result.returncode == 0 and not result.stdout.strip(), "desktop-file-validate accepts the entry " + result.stdout)
     if shutil.which("appstreamcli") and metainfo:
-        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo[0]],
+        # The ID is not a reverse domain name: the project has none (docs/packaging.md).
+        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic",
+                                 "--override=cid-desktopapp-is-not-rdns=info", metainfo[0]],
                                 capture_output=True, text=True)
         check(result.returncode == 0, "appstreamcli accepts the metainfo " + result.stdout)
 

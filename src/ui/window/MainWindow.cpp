@@ -1,4 +1,5 @@
 #include "ui/window/MainWindow.h"
+#include "ui/window/LayoutPalette.h"
 
 #include "Version.h"
 #include "core/chat/ChatWriter.h"
@@ -126,9 +127,7 @@ void MainWindow::buildControls()
     // and every dialog keep the desktop's font.
     const ScopedApplicationFont buildingFont(Fonts::windowFont());
     setWindowTitle(QStringLiteral("Lexiquester v." LEXIQUESTER_VERSION));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(palette);
+    setPalette(LayoutPalette::palette());
     setAutoFillBackground(true);
     setFont(Fonts::windowFont());
     resize(850, 417);
