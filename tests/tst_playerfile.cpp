@@ -270,7 +270,8 @@ private Q_SLOTS:
         QCOMPARE(stored.totalPoints, 1234);
         QCOMPARE(stored.records.recordFor(5), 5000);
         QCOMPARE(stored.soundPaths.at(0), QString(IniFile::MaxStringLength, u'x'));
-        QVERIFY2(problem.startsWith(QDir::toNativeSeparators(settings()) + QStringLiteral(" could not be read whole.")),
+        QVERIFY2(problem.startsWith(
+                     QDir::toNativeSeparators(settings()) + QStringLiteral(" could not be read whole.")),
             qPrintable(problem));
         QVERIFY(problem.contains(QStringLiteral("kept as Settings.ini.partly-read")));
 
@@ -312,9 +313,10 @@ private Q_SLOTS:
             QString problem;
             const StoredSettings stored = SettingsFile::read(settings(), &problem);
             const bool told = problem
-                == QStringLiteral("%1 could not be read. Permission denied The game starts with the default "
-                                  "settings; when it closes, the file is kept as Settings.ini.unreadable and a "
-                                  "new one is written.")
+                == QStringLiteral(
+                    "%1 could not be read. Permission denied The game starts with the default "
+                    "settings; when it closes, the file is kept as Settings.ini.unreadable and a "
+                    "new one is written.")
                        .arg(settings());
             return told && stored.totalPoints == 0 && SettingsFile::save(settings(), withPoints(4), stored);
         }));

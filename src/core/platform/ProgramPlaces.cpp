@@ -282,7 +282,8 @@ QString ProgramPlaces::prepare() const
     const QDir shipped(m_shippedDictionaryFolder);
     const QStringList names = shipped.entryList(QDir::Files | QDir::Hidden);
     if (!makeFolder(parent, &reason))
-        return QStringLiteral("Cannot create the folder \"%1\". %2").arg(QDir::toNativeSeparators(parent), reason);
+        return QStringLiteral("Cannot create the folder \"%1\". %2")
+            .arg(QDir::toNativeSeparators(parent), reason);
 
     QSet<QString> handedOut = readNames(handedOutPath());
     const bool first = !QFileInfo::exists(folder);

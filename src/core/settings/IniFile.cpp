@@ -4,7 +4,6 @@
 #include "core/text/LineSplitter.h"
 #include "core/text/WholeNumber.h"
 
-
 namespace {
 
 QStringView trimBlanks(QStringView text)
@@ -212,7 +211,8 @@ PlayerFile::State IniFile::state()
 
 QString IniFile::asideSuffix(PlayerFile::State state)
 {
-    return state == PlayerFile::State::Partial ? QStringLiteral(".partly-read") : QStringLiteral(".unreadable");
+    return state == PlayerFile::State::Partial ? QStringLiteral(".partly-read")
+                                               : QStringLiteral(".unreadable");
 }
 
 bool IniFile::close()

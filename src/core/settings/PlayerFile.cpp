@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -149,7 +149,8 @@ QString moveAside(int folder, const QString& fileName, const QString& suffix)
 {
     const QByteArray name = QFile::encodeName(fileName);
     for (int number = 1; number < 100; ++number) {
-        const QString asideName = fileName + suffix + (number > 1 ? u'-' + QString::number(number) : QString());
+        const QString asideName
+            = fileName + suffix + (number > 1 ? u'-' + QString::number(number) : QString());
         const QByteArray aside = QFile::encodeName(asideName);
         int moved = ::renameat2(folder, name.constData(), folder, aside.constData(), RENAME_NOREPLACE);
         if (moved != 0 && errno == EINVAL) {
@@ -269,7 +270,8 @@ bool PlayerFile::write(const QString& path, const QByteArray& bytes, const QStri
 #endif
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = tempName();
-        fd = ::openat(folder.get(), temp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::openat(
+            folder.get(), temp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
         named = fd >= 0;
         if (fd < 0 && errno != EEXIST)
             return false;

@@ -97,7 +97,8 @@ StoredSettings readKeys(IniFile& ini)
         const QString stored = ini.readString(RecordSection, QString::number(length), NoRecordText);
         // A hand-edited value that is no whole number reads as an empty slot.
         const auto value = WholeNumber::parse(stored);
-        settings.records.setRecord(length, value ? *value / SettingsFile::RecordScale : RecordTable::NoRecord);
+        settings.records.setRecord(
+            length, value ? *value / SettingsFile::RecordScale : RecordTable::NoRecord);
     }
     return settings;
 }
@@ -135,9 +136,10 @@ StoredSettings SettingsFile::read(const QString& path, QString* problem)
         const QString shown = QDir::toNativeSeparators(path);
         const QString aside = QFileInfo(path).fileName() + IniFile::asideSuffix(ini.state());
         if (ini.state() == PlayerFile::State::Partial)
-            *problem = QStringLiteral("%1 could not be read whole. %2 The settings read from it are used; "
-                                      "when the game closes, the file is kept as %3 and a new one is written.")
-                           .arg(shown, ini.reason(), aside);
+            *problem
+                = QStringLiteral("%1 could not be read whole. %2 The settings read from it are used; "
+                                 "when the game closes, the file is kept as %3 and a new one is written.")
+                      .arg(shown, ini.reason(), aside);
         else if (ini.state() == PlayerFile::State::Unreadable)
             *problem = QStringLiteral("%1 could not be read. %2 The game starts with the default settings; "
                                       "when it closes, the file is kept as %3 and a new one is written.")
