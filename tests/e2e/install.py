@@ -8,6 +8,7 @@ program folder moved to lib/lexiquester is moved by the next install, the settin
 dictionaries with it."""
 
 import configparser
+import glob
 import hashlib
 import os
 import shlex
@@ -184,11 +185,17 @@ try:
     # The packaged game, started by the same player: its program folder is not the player's, so its
     # dictionaries go to ~/.local/share/lexiquester/dic, which the install never touched. That
     # folder existing but empty (as an uninstall of an older version left it) is filled again.
+    # The Debian package itself where `make package` has built it, else its layout made here.
     package = os.path.join(work, "package/usr")
-    os.makedirs(os.path.join(package, "games"))
-    os.makedirs(os.path.join(package, "share/lexiquester/dic"))
-    shutil.copy2(os.path.join(BUILD, "lexiquester"), os.path.join(package, "games"))
-    shutil.copy2(os.path.join(SOURCE, "dic/dict"), os.path.join(package, "share/lexiquester/dic"))
+    debs = glob.glob(os.path.join(BUILD, "package/lexiquester_*.deb"))
+    if debs and shutil.which("dpkg-deb"):
+        subprocess.run(["dpkg-deb", "-x", debs[0], os.path.join(work, "package")], check=True)
+    else:
+        print("note: no Debian package built (`make package`): its layout is made here")
+        os.makedirs(os.path.join(package, "games"))
+        os.makedirs(os.path.join(package, "share/lexiquester/dic"))
+        shutil.copy2(os.path.join(BUILD, "lexiquester"), os.path.join(package, "games"))
+        shutil.copy2(os.path.join(SOURCE, "dic/dict"), os.path.join(package, "share/lexiquester/dic"))
     own_dic = os.path.join(home, ".local/share/lexiquester/dic")
     os.makedirs(own_dic)
     game, window = start([os.path.join(package, "games/lexiquester")])
