@@ -167,6 +167,71 @@ QString moveAside(int folder, const QString& fileName, const QString& suffix)
     return QString();
 }
 
+enum class Outcome { Written, Failed, Unsupported };
+
+// Writes the bytes to a new file in the folder and renames it over fileName. An unnamed
+// file (O_TMPFILE) is named only once it is complete, through /proc/self/fd; where the file
+// system or a missing /proc does not allow that, the answer is Unsupported and a named
+// file is used instead.
+Outcome replaceFile(int folder, const QString& fileName, const QByteArray& bytes,
+    const struct stat* keepModeOf, const QString& keepOldAs, bool unnamedFile)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    const auto tempName = [&name]() -> QByteArray {
+        return name + ".tmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    };
+    QByteArray temp;
+    bool named = false;
+    int fd = -1;
+    if (unnamedFile) {
+#ifdef O_TMPFILE
+        fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#endif
+        if (fd < 0)
+            return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? Outcome::Unsupported
+                                                                             : Outcome::Failed;
+    }
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = tempName();
+        fd = ::openat(folder, temp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+        named = fd >= 0;
+        if (fd < 0 && errno != EEXIST)
+            return Outcome::Failed;
+    }
+    const Descriptor file(fd);
+    if (!file.valid())
+        return Outcome::Failed;
+    const auto fail = [&] {
+        if (named)
+            ::unlinkat(folder, temp.constData(), 0);
+        return Outcome::Failed;
+    };
+    if (keepModeOf)
+        ::fchmod(file.get(), keepModeOf->st_mode & 07777);
+    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0)
+        return fail();
+    // An unnamed file gets its name only now, so that a save cut short leaves nothing behind.
+    for (int attempt = 0; !named && attempt < 100; ++attempt) {
+        temp = tempName();
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
+        if (::linkat(AT_FDCWD, self.constData(), folder, temp.constData(), AT_SYMLINK_FOLLOW) == 0)
+            named = true;
+        else if (errno != EEXIST)
+            return Outcome::Unsupported;
+    }
+    if (!named)
+        return Outcome::Failed;
+    // The old file goes aside only once the new one is complete beside it.
+    if (!keepOldAs.isEmpty() && moveAside(folder, fileName, keepOldAs).isEmpty())
+        return fail();
+    // rename() replaces the name itself: a link there is replaced, never followed.
+    if (::renameat(folder, temp.constData(), folder, name.constData()) != 0)
+        return fail();
+    // The new name reaches the disk only with the folder.
+    ::fsync(folder);
+    return Outcome::Written;
+}
+
 } // namespace
 
 QString PlayerFile::followedPath(const QString& path, bool* foreignLink)
@@ -257,57 +322,14 @@ bool PlayerFile::write(const QString& path, const QByteArray& bytes, const QStri
     const bool keepMode = ::fstatat(folder.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISREG(old.st_mode) && old.st_uid == ::geteuid();
 
-    const auto tempName = [&name]() -> QByteArray {
-        return name + ".tmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-    };
-    QByteArray temp;
-    bool named = false;
-    int fd = -1;
 #ifdef O_TMPFILE
-    fd = ::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return false;
+    const Outcome unnamed
+        = replaceFile(folder.get(), target.fileName(), bytes, keepMode ? &old : nullptr, keepOldAs, true);
+    if (unnamed != Outcome::Unsupported)
+        return unnamed == Outcome::Written;
 #endif
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = tempName();
-        fd = ::openat(
-            folder.get(), temp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
-        named = fd >= 0;
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    const Descriptor file(fd);
-    if (!file.valid())
-        return false;
-    const auto fail = [&] {
-        if (named)
-            ::unlinkat(folder.get(), temp.constData(), 0);
-        return false;
-    };
-    if (keepMode)
-        ::fchmod(file.get(), old.st_mode & 07777);
-    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0)
-        return fail();
-    // An unnamed file gets its name only now, so that a save cut short leaves nothing behind.
-    for (int attempt = 0; !named && attempt < 100; ++attempt) {
-        temp = tempName();
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
-        if (::linkat(AT_FDCWD, self.constData(), folder.get(), temp.constData(), AT_SYMLINK_FOLLOW) == 0)
-            named = true;
-        else if (errno != EEXIST)
-            return false;
-    }
-    if (!named)
-        return false;
-    // The old file goes aside only once the new one is complete beside it.
-    if (!keepOldAs.isEmpty() && moveAside(folder.get(), target.fileName(), keepOldAs).isEmpty())
-        return fail();
-    // rename() replaces the name itself: a link there is replaced, never followed.
-    if (::renameat(folder.get(), temp.constData(), folder.get(), name.constData()) != 0)
-        return fail();
-    // The new name reaches the disk only with the folder.
-    ::fsync(folder.get());
-    return true;
+    return replaceFile(folder.get(), target.fileName(), bytes, keepMode ? &old : nullptr, keepOldAs, false)
+        == Outcome::Written;
 }
 
 QString PlayerFile::keepAside(const QString& path, const QString& suffix)
