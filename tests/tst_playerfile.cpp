@@ -314,7 +314,7 @@ private Q_SLOTS:
             const StoredSettings stored = SettingsFile::read(settings(), &problem);
             const bool told = problem
                 == QStringLiteral(
-                    "%1 could not be read. Permission denied The game starts with the default "
+                    "%1 could not be read. Permission denied. The game starts with the default "
                     "settings; when it closes, the file is kept as Settings.ini.unreadable and a "
                     "new one is written.")
                        .arg(settings());

@@ -358,7 +358,7 @@ def player_part(shared, mine, profile):
         path = os.path.join(mine, "Settings.ini")
         answer = s.boxes(path + " could not be read.")
         g = s.game(mine, before_window=answer)
-        check(answer.seen[0] == f"{path} could not be read. Permission denied The game starts with the default "
+        check(answer.seen[0] == f"{path} could not be read. Permission denied. The game starts with the default "
                                 "settings; when it closes, the file is kept as Settings.ini.unreadable and a new "
                                 "one is written.", f"an unreadable Settings.ini: the player is told ({answer.seen[0]!r})")
         check(s.answer_one(g), "an unreadable Settings.ini: a question answered")

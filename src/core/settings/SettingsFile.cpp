@@ -135,15 +135,19 @@ StoredSettings SettingsFile::read(const QString& path, QString* problem)
         problem->clear();
         const QString shown = QDir::toNativeSeparators(path);
         const QString aside = QFileInfo(path).fileName() + IniFile::asideSuffix(ini.state());
+        // The system's reasons come without a full stop.
+        QString reason = ini.reason();
+        if (!reason.endsWith(u'.'))
+            reason += u'.';
         if (ini.state() == PlayerFile::State::Partial)
             *problem
                 = QStringLiteral("%1 could not be read whole. %2 The settings read from it are used; "
                                  "when the game closes, the file is kept as %3 and a new one is written.")
-                      .arg(shown, ini.reason(), aside);
+                      .arg(shown, reason, aside);
         else if (ini.state() == PlayerFile::State::Unreadable)
             *problem = QStringLiteral("%1 could not be read. %2 The game starts with the default settings; "
                                       "when it closes, the file is kept as %3 and a new one is written.")
-                           .arg(shown, ini.reason(), aside);
+                           .arg(shown, reason, aside);
     }
     return settings;
 }
