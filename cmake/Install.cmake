@@ -1,8 +1,11 @@
 # Where `cmake --install` puts the game. Two layouts:
 #
-# - the player's own (default, prefix ~/.local): a self-contained, writable program folder
-#   share/lexiquester holding the program and dic/, where the game keeps Settings.ini beside itself,
-#   and the command bin/lexiquester, a symbolic link to the program;
+# - the player's own (default, prefix ~/.local): a self-contained program folder lib/lexiquester of
+#   its own, holding the program, its sound plugin and dic/, where the game keeps Settings.ini beside
+#   itself, and the command bin/lexiquester, a symbolic link to the program. No data folder shares it:
+#   share/lexiquester is the packaged game's per-player data folder ($XDG_DATA_HOME/lexiquester).
+#   An install, a re-install and an uninstall never overwrite or remove a file the player changed or
+#   made: the manifest keeps the checksum of every file the install wrote;
 # - the system's (LEXIQUESTER_SYSTEM_LAYOUT=ON, prefix /usr, used by `make package`): the program in
 #   games/, the shipped dictionaries in share/lexiquester/dic, found by the program as
 #   <program folder>/../share/lexiquester/dic.
@@ -68,14 +71,15 @@ configure_file(${PROJECT_SOURCE_DIR}/data/lexiquester.metainfo.xml.in
 
 add_custom_target(lexiquester_data ALL DEPENDS ${generated_data})
 
-# The shipped dictionaries lie in share/lexiquester/dic in both layouts: beside the program in the
-# player's, at <program folder>/../share/lexiquester/dic in the system's.
+# The shipped dictionaries lie beside the program in the player's layout, at
+# <program folder>/../share/lexiquester/dic in the system's.
 if(LEXIQUESTER_SYSTEM_LAYOUT)
     set(program_dir games)
+    set(dictionary_dir share/lexiquester/dic)
 else()
-    set(program_dir share/lexiquester)
+    set(program_dir lib/lexiquester)
+    set(dictionary_dir lib/lexiquester/dic)
 endif()
-set(dictionary_dir share/lexiquester/dic)
 
 # The folders that hold what is installed: the player's layout records which of them it created,
 # so that uninstalling removes those, once they are empty, and no other.
@@ -87,9 +91,46 @@ endforeach()
 if(NOT LEXIQUESTER_SYSTEM_LAYOUT)
     list(APPEND install_dirs bin)
 endif()
-set(LEXIQUESTER_MANIFEST share/lexiquester/install_manifest.txt)
+set(LEXIQUESTER_MANIFEST ${program_dir}/install_manifest.txt)
+# Where installs before this one kept the program folder, which the packaged game also uses for
+# each player's dictionaries.
+set(LEXIQUESTER_OLD_FOLDER share/lexiquester)
 
 if(NOT LEXIQUESTER_SYSTEM_LAYOUT)
+    # An install made before the program folder moved to lib/lexiquester: its program goes, as
+    # scripts/uninstall removes it (only what it wrote and nobody changed since); the player's
+    # Settings.ini moves into the new program folder, and copies of the dictionaries the player
+    # changed or made there come along (the originals stay: that folder is also the packaged
+    # game's dictionary folder).
+    install(CODE "
+        set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+        set(LEXIQUESTER_MIGRATION_DIRS)
+        set(old \"\${root}/${LEXIQUESTER_OLD_FOLDER}\")
+        set(new \"\${root}/${program_dir}\")
+        if(EXISTS \"\${old}/install_manifest.txt\")
+            message(STATUS \"Moving the earlier install from \${old} to \${new}\")
+            execute_process(COMMAND \"${PROJECT_SOURCE_DIR}/scripts/uninstall\" \"\${old}/install_manifest.txt\")
+            set(dir \"\${CMAKE_INSTALL_PREFIX}/${dictionary_dir}\")
+            while(NOT dir STREQUAL CMAKE_INSTALL_PREFIX AND NOT EXISTS \"\$ENV{DESTDIR}\${dir}\")
+                list(APPEND LEXIQUESTER_MIGRATION_DIRS \"\${dir}\")
+                get_filename_component(dir \"\${dir}\" DIRECTORY)
+            endwhile()
+            file(MAKE_DIRECTORY \"\${new}/dic\")
+            if(EXISTS \"\${old}/Settings.ini\" AND NOT EXISTS \"\${new}/Settings.ini\")
+                file(RENAME \"\${old}/Settings.ini\" \"\${new}/Settings.ini\")
+                message(STATUS \"Moved your settings and records: \${new}/Settings.ini\")
+            endif()
+            file(GLOB mine LIST_DIRECTORIES false \"\${old}/dic/*\")
+            foreach(dictionary IN LISTS mine)
+                get_filename_component(name \"\${dictionary}\" NAME)
+                if(NOT EXISTS \"\${new}/dic/\${name}\")
+                    file(COPY_FILE \"\${dictionary}\" \"\${new}/dic/\${name}\")
+                    message(STATUS \"Copied your dictionary: \${new}/dic/\${name}\")
+                endif()
+            endforeach()
+        endif()
+    ")
+
     # Before anything is copied: which of those folders (and their parents up to the prefix) are new.
     # A folder an earlier install created still counts as the game's own.
     install(CODE "
@@ -112,9 +153,86 @@ if(NOT LEXIQUESTER_SYSTEM_LAYOUT)
         if(NOT EXISTS \"\${root}\")
             list(APPEND LEXIQUESTER_CREATED_DIRS \"\${CMAKE_INSTALL_PREFIX}\")
         endif()
+        list(APPEND LEXIQUESTER_CREATED_DIRS \${LEXIQUESTER_MIGRATION_DIRS})
         list(REMOVE_DUPLICATES LEXIQUESTER_CREATED_DIRS)
     ")
+
+    # What an earlier install wrote, by checksum: only a file that still has the checksum the
+    # manifest gives is replaced; one the player changed or made is kept, and said so.
+    install(CODE "
+        set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+        set(LEXIQUESTER_OLD_LINES)
+        if(EXISTS \"\${root}/${LEXIQUESTER_MANIFEST}\")
+            file(STRINGS \"\${root}/${LEXIQUESTER_MANIFEST}\" LEXIQUESTER_OLD_LINES REGEX \"^file\\t\")
+        endif()
+        set(LEXIQUESTER_RECORDED)
+        set(LEXIQUESTER_RECORDED_PATHS)
+    ")
+    install(CODE [[
+        # Puts source at destination (a path under the prefix, without DESTDIR) unless a file the
+        # player changed or made is there; records what the manifest is to say about it.
+        function(lexiquester_put source destination)
+            list(APPEND LEXIQUESTER_RECORDED_PATHS "${destination}")
+            set(LEXIQUESTER_RECORDED_PATHS "${LEXIQUESTER_RECORDED_PATHS}" PARENT_SCOPE)
+            set(target "$ENV{DESTDIR}${destination}")
+            file(SHA256 "${source}" new)
+            set(line "file\t${new}\t${destination}")
+            if(IS_SYMLINK "${target}" OR IS_DIRECTORY "${target}")
+                message(STATUS "Kept (not installed by this game): ${target}")
+                return()
+            endif()
+            if(EXISTS "${target}")
+                file(SHA256 "${target}" current)
+                if(current STREQUAL new)
+                    message(STATUS "Up-to-date: ${target}")
+                    list(APPEND LEXIQUESTER_RECORDED "${line}")
+                    set(LEXIQUESTER_RECORDED "${LEXIQUESTER_RECORDED}" PARENT_SCOPE)
+                    return()
+                endif()
+                list(FIND LEXIQUESTER_OLD_LINES "file\t${current}\t${destination}" unchanged)
+                if(unchanged LESS 0)
+                    # Changed since an earlier install wrote it, or never written by one: the player's.
+                    list(FILTER LEXIQUESTER_OLD_LINES INCLUDE REGEX "^file\t[0-9a-f]+\t${destination}$")
+                    if(LEXIQUESTER_OLD_LINES)
+                        message(STATUS "Kept (changed since it was installed): ${target}")
+                        list(GET LEXIQUESTER_OLD_LINES 0 old)
+                        list(APPEND LEXIQUESTER_RECORDED "${old}")
+                    else()
+                        message(STATUS "Kept (not installed by this game): ${target}")
+                    endif()
+                    set(LEXIQUESTER_RECORDED "${LEXIQUESTER_RECORDED}" PARENT_SCOPE)
+                    return()
+                endif()
+            endif()
+            get_filename_component(folder "${target}" DIRECTORY)
+            file(MAKE_DIRECTORY "${folder}")
+            # Copied beside it and renamed into place: the file is the old one or the new one, whole.
+            file(COPY_FILE "${source}" "${target}.installing")
+            file(CHMOD "${target}.installing" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+            file(RENAME "${target}.installing" "${target}")
+            message(STATUS "Installing: ${target}")
+            list(APPEND LEXIQUESTER_RECORDED "${line}")
+            set(LEXIQUESTER_RECORDED "${LEXIQUESTER_RECORDED}" PARENT_SCOPE)
+            list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${destination}")
+            set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+        endfunction()
+    ]])
+
 endif()
+
+# A data file: in the player's layout through lexiquester_put, which keeps what the player changed.
+# An optional third argument names the installed file (else it keeps the source's name).
+function(lexiquester_install_file source destination_dir)
+    get_filename_component(name ${source} NAME)
+    if(ARGC GREATER 2)
+        set(name ${ARGV2})
+    endif()
+    if(LEXIQUESTER_SYSTEM_LAYOUT)
+        install(FILES ${source} DESTINATION ${destination_dir} RENAME ${name})
+    else()
+        install(CODE "lexiquester_put(\"${source}\" \"\${CMAKE_INSTALL_PREFIX}/${destination_dir}/${name}\")")
+    endif()
+endfunction()
 
 if(NOT LEXIQUESTER_SYSTEM_LAYOUT AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     # The player's copy of the program carries no debug symbols (a tenth of its size without them);
@@ -122,17 +240,18 @@ if(NOT LEXIQUESTER_SYSTEM_LAYOUT AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 endif()
 install(TARGETS lexiquester RUNTIME DESTINATION ${program_dir})
-install(FILES ${PROJECT_SOURCE_DIR}/dic/dict ${PROJECT_SOURCE_DIR}/dic/russian DESTINATION ${dictionary_dir})
-install(FILES ${PROJECT_SOURCE_DIR}/data/lexiquester.svg DESTINATION share/icons/hicolor/scalable/apps)
+lexiquester_install_file(${PROJECT_SOURCE_DIR}/dic/dict ${dictionary_dir})
+lexiquester_install_file(${PROJECT_SOURCE_DIR}/dic/russian ${dictionary_dir})
+lexiquester_install_file(${PROJECT_SOURCE_DIR}/data/lexiquester.svg share/icons/hicolor/scalable/apps)
 foreach(size IN LISTS LEXIQUESTER_ICON_SIZES)
-    install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/icons/${size}x${size}/lexiquester.png
-            DESTINATION share/icons/hicolor/${size}x${size}/apps)
+    lexiquester_install_file(${LEXIQUESTER_DATA_BINARY_DIR}/icons/${size}x${size}/lexiquester.png
+                             share/icons/hicolor/${size}x${size}/apps)
 endforeach()
-install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/${LEXIQUESTER_APP_ID}.metainfo.xml DESTINATION share/metainfo)
-install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6.gz DESTINATION share/man/man6)
-install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.ru.6.gz DESTINATION share/man/ru/man6 RENAME lexiquester.6.gz)
+lexiquester_install_file(${LEXIQUESTER_DATA_BINARY_DIR}/${LEXIQUESTER_APP_ID}.metainfo.xml share/metainfo)
+lexiquester_install_file(${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.6.gz share/man/man6)
+lexiquester_install_file(${LEXIQUESTER_DATA_BINARY_DIR}/lexiquester.ru.6.gz share/man/ru/man6 lexiquester.6.gz)
 # The package adds its copyright and changelog beside it.
-install(FILES ${LEXIQUESTER_DATA_BINARY_DIR}/files.md.gz DESTINATION share/doc/lexiquester)
+lexiquester_install_file(${LEXIQUESTER_DATA_BINARY_DIR}/files.md.gz share/doc/lexiquester)
 
 # The sound plugin, which the program loads when a cue is first prepared or played: beside the
 # program in the player's layout; in the system's, in the library folder for this architecture
@@ -147,13 +266,22 @@ endif()
 install(TARGETS lexiquester_sound LIBRARY DESTINATION ${sound_plugin_dir})
 
 # The menu entry names the program by its installed path, which only the install step knows.
-install(CODE "
-    set(PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${program_dir}/lexiquester\")
-    set(entry \"\${CMAKE_INSTALL_PREFIX}/share/applications/lexiquester.desktop\")
-    configure_file(\"${PROJECT_SOURCE_DIR}/data/lexiquester.desktop.in\" \"\$ENV{DESTDIR}\${entry}\" @ONLY)
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")
-    message(STATUS \"Installing: \$ENV{DESTDIR}\${entry}\")
-")
+if(LEXIQUESTER_SYSTEM_LAYOUT)
+    install(CODE "
+        set(PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${program_dir}/lexiquester\")
+        set(entry \"\${CMAKE_INSTALL_PREFIX}/share/applications/lexiquester.desktop\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/data/lexiquester.desktop.in\" \"\$ENV{DESTDIR}\${entry}\" @ONLY)
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")
+        message(STATUS \"Installing: \$ENV{DESTDIR}\${entry}\")
+    ")
+else()
+    install(CODE "
+        set(PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${program_dir}/lexiquester\")
+        set(made \"${LEXIQUESTER_DATA_BINARY_DIR}/installed/lexiquester.desktop\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/data/lexiquester.desktop.in\" \"\${made}\" @ONLY)
+        lexiquester_put(\"\${made}\" \"\${CMAKE_INSTALL_PREFIX}/share/applications/lexiquester.desktop\")
+    ")
+endif()
 
 if(NOT LEXIQUESTER_SYSTEM_LAYOUT)
     # The command on PATH: a relative link, so that it holds under DESTDIR and when the prefix moves.
@@ -169,9 +297,17 @@ if(NOT LEXIQUESTER_SYSTEM_LAYOUT)
         message(STATUS \"Installing: \$ENV{DESTDIR}\${link} -> \${target}\")
         set(manifest \"\${CMAKE_INSTALL_PREFIX}/${LEXIQUESTER_MANIFEST}\")
         set(text \"\")
+        # What lexiquester_put recorded (a kept file with the checksum the install wrote, so that
+        # uninstalling keeps it too), then every other file with the checksum it has now.
+        foreach(line IN LISTS LEXIQUESTER_RECORDED)
+            string(APPEND text \"\${line}\\n\")
+        endforeach()
         foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-            file(SHA256 \"\$ENV{DESTDIR}\${file}\" sum)
-            string(APPEND text \"file\\t\${sum}\\t\${file}\\n\")
+            list(FIND LEXIQUESTER_RECORDED_PATHS \"\${file}\" listed)
+            if(listed LESS 0)
+                file(SHA256 \"\$ENV{DESTDIR}\${file}\" sum)
+                string(APPEND text \"file\\t\${sum}\\t\${file}\\n\")
+            endif()
         endforeach()
         string(APPEND text \"link\\t\${target}\\t\${link}\\n\")
         foreach(dir IN LISTS LEXIQUESTER_CREATED_DIRS)

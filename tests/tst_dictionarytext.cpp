@@ -153,6 +153,41 @@ private Q_SLOTS:
         QVERIFY(failureOf([&] { fixture.dictionary.refillWordQueue(); }).endsWith(reason));
     }
 
+    // An absurd dictionary is refused at once, without reading or holding it; the previous
+    // dictionary stays. A 2 GB file took 15 s and 6 GB of memory to decode.
+    void absurdDictionariesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("2 GB") << (qint64(2) << 30) << QByteArray() << "It is larger than 128 MiB.";
+        QTest::newRow("just over the limit")
+            << DictionaryFile::MaximumSize + 1 << QByteArray() << "It is larger than 128 MiB.";
+        QTest::newRow("an entry over the limit")
+            << qint64(0)
+            << QByteArray("кот\n" + QByteArray(DictionaryFile::MaximumEntryLength + 1, 'w') + "\n")
+            << "Line 2 is longer than 65536 characters, too long for a dictionary entry.";
+    }
+
+    void absurdDictionariesAreRefusedAtOnce()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, reason);
+        GameFixture fixture;
+        fixture.loadDictionary();
+        const QString path = fixture.filePath(QStringLiteral("dic/huge"));
+        fixture.writeFile(QStringLiteral("dic/huge"), line);
+        if (size > 0)
+            QCOMPARE(::truncate(QFile::encodeName(path).constData(), size), 0); // sparse: nothing to read
+        fixture.dictionaryName.setText(QStringLiteral("huge"));
+        fixture.loadDictionary();
+        QCOMPARE(fixture.dialogs.messages,
+            QStringList { QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason) });
+        QCOMPARE(fixture.dictionary.dictionarySize(), 3);
+        QVERIFY(failureOf([&] { fixture.dictionary.refillWordQueue(); }).endsWith(reason));
+    }
+
     void aMissingFileAndAFolderKeepTheSystemsReason()
     {
         GameFixture fixture;

@@ -41,7 +41,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("line breaks only") << QByteArray("\n\r\n\r\n") << 3 << QStringList();
         QTest::newRow("a binary file") << randomBytes(256 * 1024, 7) << -1 << QStringList();
-        QTest::newRow("one line of 10 MB") << QByteArray(10 * 1024 * 1024, 'w') << 1 << QStringList();
+        QTest::newRow("one line as long as an entry may be") << QByteArray(65536, 'w') << 1 << QStringList();
+        // Longer, a question would take the window minutes to show: the file is refused.
+        QTest::newRow("one line of 10 MB")
+            << QByteArray(10 * 1024 * 1024, 'w') << -1
+            << QStringList({ QStringLiteral("Cannot open file \"%1\". Line 1 is longer "
+                                            "than 65536 characters, too long for a "
+                                            "dictionary entry.") });
         QTest::newRow("nothing") << QByteArray() << 0 << QStringList({ QStringLiteral("Словарь пустой") });
     }
 
@@ -51,6 +57,8 @@ private Q_SLOTS:
         QFETCH(int, entries);
         QFETCH(QStringList, messages);
         WindowFixture fixture(content);
+        for (QString& message : messages)
+            message = message.arg(QDir::toNativeSeparators(fixture.filePath(QStringLiteral("dic/dict"))));
         MainWindow& window = fixture.start();
         QCOMPARE(fixture.dialogs.messages, messages);
         if (entries >= 0)

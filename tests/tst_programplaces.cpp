@@ -1,12 +1,20 @@
 #include "core/platform/ProgramPlaces.h"
 
+#include "FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +49,50 @@ bool probeAsNobody(const QString& folder)
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether the folder counts as portable for the user "nobody".
+bool portableForNobody(const QString& folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        _exit(ProgramPlaces::isPortableFolder(folder) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A group that has no members and is no user's own group.
+std::optional<gid_t> groupOfNoOne()
+{
+    QList<gid_t> own;
+    ::setpwent();
+    while (const passwd* user = ::getpwent())
+        own.append(user->pw_gid);
+    ::endpwent();
+    std::optional<gid_t> found;
+    ::setgrent();
+    while (const struct group* entry = ::getgrent()) {
+        if (entry->gr_gid != 0 && !own.contains(entry->gr_gid) && (!entry->gr_mem || !*entry->gr_mem)) {
+            found = entry->gr_gid;
+            break;
+        }
+    }
+    ::endgrent();
+    return found;
+}
+
+bool changeMode(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+bool changeOwner(const QString& path, uid_t user, gid_t group)
+{
+    return ::chown(QFile::encodeName(path).constData(), user, group) == 0;
 }
 
 } // namespace
@@ -173,7 +225,8 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(own + name).permissions() & QFileDevice::WriteOwner);
         }
         // Nothing is left of the copy's making.
-        QCOMPARE(entries(m_player.dataHome + QStringLiteral("/lexiquester")), QStringList { "dic" });
+        QCOMPARE(entries(m_player.dataHome + QStringLiteral("/lexiquester")),
+            (QStringList { "dic", "shipped-dictionaries" }));
 
         QVERIFY(writeFile(own + QStringLiteral("dict"), "свой\n"));
         QVERIFY(QFile::remove(own + QStringLiteral("second")));
@@ -230,6 +283,131 @@ private Q_SLOTS:
         QVERIFY(probe(open));
         QVERIFY(entries(open).isEmpty());
         ::chmod(QFile::encodeName(locked).constData(), 0755);
+    }
+
+    // A program folder keeps the settings beside itself only when it is the player's alone:
+    // a folder others may write to is a place where one of them could plant a link.
+    void onlyAFolderOfThePlayersAloneIsPortable_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("playersOwn");
+        QTest::addColumn<bool>("groupOfOthers");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("0755, the player's") << 0755 << true << false << true;
+        QTest::newRow("0700, the player's") << 0700 << true << false << true;
+        QTest::newRow("0777, the player's") << 0777 << true << false << false;
+        QTest::newRow("1777, the player's") << 01777 << true << false << false;
+        QTest::newRow("0775, a group of the player's alone") << 0775 << true << false << true;
+        QTest::newRow("0775, a group with other members") << 0775 << true << true << false;
+        QTest::newRow("0755, another user's") << 0755 << false << false << false;
+        QTest::newRow("1777, another user's") << 01777 << false << false << false;
+        QTest::newRow("0555, the player's, read-only") << 0555 << true << false << false;
+    }
+
+    void onlyAFolderOfThePlayersAloneIsPortable()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, playersOwn);
+        QFETCH(bool, groupOfOthers);
+        QFETCH(bool, portable);
+        if (geteuid() != 0)
+            QSKIP("folders of other users and groups need root to be made");
+        // The player is "nobody"; "another user" is root, the group of others is root's group.
+        const QString folder = root() + QStringLiteral("/folder");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(changeMode(root(), 0755));
+        // Root's group has root in it; a group of no one else has no members and is no
+        // user's own group.
+        const std::optional<gid_t> lonely = groupOfNoOne();
+        if (!groupOfOthers && (mode & 020) && !lonely)
+            QSKIP("no group without members on this system");
+        const gid_t group = groupOfOthers ? 0 : lonely.value_or(65534);
+        QVERIFY(changeOwner(folder, playersOwn ? 65534 : 0, group));
+        QVERIFY(changeMode(folder, mode_t(mode)));
+        QCOMPARE(portableForNobody(folder + u'/'), portable);
+        // What is not portable keeps the player's files in the player's own folders.
+        const ProgramPlaces places = ProgramPlaces::find(folder + u'/', m_player, portable);
+        QCOMPARE(places.isShared(), !portable);
+    }
+
+    // With HOME unset the player's folders are those of the password database's home.
+    void withoutHomeThePasswordDatabaseGivesTheHome()
+    {
+        const QByteArray home = qgetenv("HOME");
+        qunsetenv("HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        const ProgramPlaces::Environment found = ProgramPlaces::Environment::fromSystem();
+        qputenv("HOME", "relative/path");
+        const ProgramPlaces::Environment relative = ProgramPlaces::Environment::fromSystem();
+        qputenv("HOME", home);
+        const struct passwd* entry = ::getpwuid(::geteuid());
+        QVERIFY(entry != nullptr);
+        const QString expected = QDir::cleanPath(QFile::decodeName(entry->pw_dir));
+        QCOMPARE(found.configHome, expected + QStringLiteral("/.config"));
+        QCOMPARE(found.dataHome, expected + QStringLiteral("/.local/share"));
+        QCOMPARE(relative.configHome, expected + QStringLiteral("/.config"));
+    }
+
+    // A player's dictionary folder that holds no dictionary is filled again; a dictionary
+    // shipped later reaches the player once; one the player removed stays removed, and a
+    // name the player already uses stays the player's file.
+    void shippedDictionariesReachThePlayerOnce()
+    {
+        const QString shipped = root() + QStringLiteral("/usr/share/lexiquester/dic/");
+        const ProgramPlaces places
+            = ProgramPlaces::find(root() + QStringLiteral("/usr/games/"), m_player, false);
+        const QString own = places.dictionaryFolder();
+        // An existing but empty folder, as an uninstall of an older version left it.
+        QVERIFY(QDir().mkpath(own + QStringLiteral("sub")));
+        QCOMPARE(places.prepare(), QString());
+        QCOMPARE(entries(own), (QStringList { "dict", "sub" }));
+        QCOMPARE(readFile(own + QStringLiteral("dict")), readFile(shipped + QStringLiteral("dict")));
+
+        // Shipped later: "new" is copied, and "mine", a name the player already uses, is not.
+        QVERIFY(writeFile(shipped + QStringLiteral("new"), "лес\n"));
+        QVERIFY(writeFile(shipped + QStringLiteral("mine"), "дом\n"));
+        QVERIFY(writeFile(own + QStringLiteral("mine"), "свой\n"));
+        QVERIFY(QFile::remove(own + QStringLiteral("dict")));
+        QCOMPARE(places.prepare(), QString());
+        QCOMPARE(entries(own), (QStringList { "mine", "new", "sub" }));
+        QCOMPARE(readFile(own + QStringLiteral("new")), QByteArray("лес\n"));
+        QCOMPARE(readFile(own + QStringLiteral("mine")), QByteArray("свой\n"));
+        // Nothing of the copies' making is left beside the folder.
+        QCOMPARE(entries(m_player.dataHome + QStringLiteral("/lexiquester")),
+            (QStringList { "dic", "shipped-dictionaries" }));
+
+        // Removed by the player: it stays removed while another dictionary is there.
+        QVERIFY(QFile::remove(own + QStringLiteral("new")));
+        QCOMPARE(places.prepare(), QString());
+        QCOMPARE(entries(own), (QStringList { "mine", "sub" }));
+        // Every dictionary removed: the folder is filled again.
+        QVERIFY(QFile::remove(own + QStringLiteral("mine")));
+        QCOMPARE(places.prepare(), QString());
+        QCOMPARE(entries(own), (QStringList { "dict", "mine", "new", "sub" }));
+    }
+
+    // A first-start copy that fails says why, leaves nothing half made, and the next start makes it.
+    void aFailedFirstCopySaysWhyAndIsMadeAtTheNextStart()
+    {
+        const QString shipped = root() + QStringLiteral("/usr/share/lexiquester/dic/");
+        QVERIFY(writeFile(shipped + QStringLiteral("big"), QByteArray(4096, 'a')));
+        const ProgramPlaces places
+            = ProgramPlaces::find(root() + QStringLiteral("/usr/games/"), m_player, false);
+        QString problem;
+        {
+            const FileSizeLimit full(1000);
+            problem = places.prepare();
+        }
+        QVERIFY2(problem.startsWith(QStringLiteral("Cannot copy the dictionary \"%1big\" into \"%2\". ")
+                                        .arg(shipped, QDir::cleanPath(places.dictionaryFolder()))),
+            qPrintable(problem));
+        QVERIFY2(problem.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(problem));
+        QCOMPARE(entries(m_player.dataHome + QStringLiteral("/lexiquester")), QStringList());
+
+        QCOMPARE(places.prepare(), QString());
+        QCOMPARE(entries(places.dictionaryFolder()), (QStringList { "big", "dict" }));
+        QCOMPARE(readFile(places.dictionaryFolder() + QStringLiteral("big")), QByteArray(4096, 'a'));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 #include "core/game/GameController.h"
+#include "core/settings/SettingsFile.h"
+#include "core/settings/StoredSettings.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -78,6 +80,29 @@ private Q_SLOTS:
         // What the session manager's commit request reaches: the window's save for it.
         window.saveForSessionEnd();
         QVERIFY(fixture.readFile(QStringLiteral("Settings.ini")).contains("och=41"));
+    }
+
+    // Another copy of the game saved its points meanwhile: the save adds this copy's to them,
+    // and a logout followed by the close adds them once.
+    void theSaveAddsThisCopysPointsOnce()
+    {
+        WindowFixture fixture;
+        fixture.writeFile(QStringLiteral("Settings.ini"), "[settings]\noch=100\n3=1000000\n");
+        MainWindow& window = fixture.start();
+        window.game().session().totalPoints = 104;
+        window.game().records().setRecord(3, 1500);
+        const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
+        StoredSettings other = SettingsFile::read(path);
+        other.totalPoints = 103;
+        other.records.setRecord(3, 1200);
+        QVERIFY(SettingsFile::write(path, other));
+        window.saveForSessionEnd();
+        QCOMPARE(SettingsFile::read(path).totalPoints, 107);
+        fixture.stop();
+        const StoredSettings saved = SettingsFile::read(path);
+        QCOMPARE(saved.totalPoints, 107);
+        QCOMPARE(saved.records.recordFor(3), 1200);
+        QVERIFY(fixture.dialogs.messages.isEmpty());
     }
 };
 

@@ -150,14 +150,18 @@ class Game:
     """The game started from a program folder, found on the display and on the accessibility bus."""
     starts = 0
 
-    def __init__(self, desktop, folder, command=None):
+    def __init__(self, desktop, folder, command=None, env=None, before_window=None):
+        """env replaces the desktop's environment for this start; before_window(game) runs once
+        the process has started, before its window is looked for (to answer a start-up box)."""
         self.desktop = desktop
         xdo = desktop.xdo
         Game.starts += 1
         self.log = os.path.join(desktop.work, f"lexiquester-{Game.starts}.log")
         with open(self.log, "w") as log:
             self.process = desktop.start(command or [os.path.join(folder, "lexiquester")], cwd=desktop.work,
-                                         stdout=log, stderr=subprocess.STDOUT)
+                                         stdout=log, stderr=subprocess.STDOUT, env=env or desktop.env)
+        if before_window:
+            before_window(self)
         pid = str(self.process.pid)
         self.window = wait_for(lambda: xdo("search", "--all", "--onlyvisible", "--pid", pid,
                                              "--name", title_regex()), 20)

@@ -1,9 +1,15 @@
 """Installs the game as `make install` does, into ~/.local of a temporary home (twice, as a player who
-updates it), starts it from the Exec line of its desktop entry under Xvfb and quits it by the chat
-command, starts it again by the command on PATH, then uninstalls it with the build folder out of reach
-and checks that exactly what was installed went, and the player's files stayed."""
+updates it, with the shipped dictionary edited in between), starts it from the Exec line of its desktop
+entry under Xvfb and quits it by the chat command, starts it again by the command on PATH, then
+uninstalls it with the build folder out of reach and checks that exactly what was installed went, and
+the player's files stayed. Then the packaged game's layout is started by the same player: its
+per-player dictionary folder, which no install shares, is filled. Last, an install made before the
+program folder moved to lib/lexiquester is moved by the next install, the settings and the player's
+dictionaries with it."""
 
 import configparser
+import glob
+import hashlib
 import os
 import shlex
 import shutil
@@ -39,15 +45,27 @@ try:
     kept = os.path.join(work, "developer_install_manifest.txt")
     if os.path.exists(manifest):
         shutil.copy2(manifest, kept)
-    for _ in range(2):
-        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL,
-                       env=dict(os.environ, HOME=home))
+    def install(into):
+        return subprocess.run(["cmake", "--install", BUILD, "--prefix", into], check=True, capture_output=True,
+                              text=True, env=dict(os.environ, HOME=home)).stdout
+
+    folder = os.path.join(prefix, "lib/lexiquester")
+    install(prefix)
+    # The player edits the shipped dictionary, the very file the edit button opens; the next install
+    # keeps the edit, says so, and still knows the file as its own changed one.
+    edited = os.path.join(folder, "dic/dict")
+    with open(edited, "ab") as f:
+        f.write("ёлка*fir\r\n".encode("cp1251"))
+    with open(edited, "rb") as f:
+        edit = f.read()
+    output = install(prefix)
+    check(open(edited, "rb").read() == edit, "a second install keeps the player's edit of dic/dict")
+    check(f"Kept (changed since it was installed): {edited}" in output, "and says so")
     if os.path.exists(kept):
         shutil.move(kept, manifest)
     else:
         os.remove(manifest)
 
-    folder = os.path.join(prefix, "share/lexiquester")
     program = os.path.join(folder, "lexiquester")
     command = os.path.join(prefix, "bin/lexiquester")
     entry_path = os.path.join(applications, "lexiquester.desktop")
@@ -66,6 +84,8 @@ try:
           "the AppStream metainfo is installed")
     own_manifest = os.path.join(folder, "install_manifest.txt")
     check(os.path.isfile(own_manifest), "the install keeps its manifest in the program folder")
+    check(not os.path.exists(os.path.join(prefix, "share/lexiquester")),
+          "nothing is installed into share/lexiquester, the packaged game's per-player data folder")
 
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str
@@ -83,7 +103,8 @@ try:
                XDG_RUNTIME_DIR=private_folder(os.path.join(work, "runtime")),
                PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ.get("PATH", ""))
     # Nothing of the caller's desktop: neither its session bus nor its accessibility bus.
-    for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY"):
+    for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME",
+                 "XDG_DATA_HOME"):
         env.pop(name, None)
     # A keyboard that types the Cyrillic command as well as "?".
     subprocess.run(["setxkbmap", "-layout", "us,ru"], env=env, check=True)
@@ -159,6 +180,66 @@ try:
     result = subprocess.run(uninstall, capture_output=True, text=True, cwd=work, env=dict(os.environ, HOME=home))
     check(result.returncode != 0 and "Removed" not in result.stdout,
           "a second uninstall finds nothing installed and removes nothing")
+    check(open(shipped, "rb").read().startswith(edit), "after install, install and uninstall the edit survives")
+
+    # The packaged game, started by the same player: its program folder is not the player's, so its
+    # dictionaries go to ~/.local/share/lexiquester/dic, which the install never touched. That
+    # folder existing but empty (as an uninstall of an older version left it) is filled again.
+    # The Debian package itself where `make package` has built it, else its layout made here.
+    package = os.path.join(work, "package/usr")
+    debs = glob.glob(os.path.join(BUILD, "package/lexiquester_*.deb"))
+    if debs and shutil.which("dpkg-deb"):
+        subprocess.run(["dpkg-deb", "-x", debs[0], os.path.join(work, "package")], check=True)
+    else:
+        print("note: no Debian package built (`make package`): its layout is made here")
+        os.makedirs(os.path.join(package, "games"))
+        os.makedirs(os.path.join(package, "share/lexiquester/dic"))
+        shutil.copy2(os.path.join(BUILD, "lexiquester"), os.path.join(package, "games"))
+        shutil.copy2(os.path.join(SOURCE, "dic/dict"), os.path.join(package, "share/lexiquester/dic"))
+    own_dic = os.path.join(home, ".local/share/lexiquester/dic")
+    os.makedirs(own_dic)
+    game, window = start([os.path.join(package, "games/lexiquester")])
+    check(bool(window) and not xdo("search", "--onlyvisible", "--name", "^Lexiquester$"),
+          "the packaged game starts with no message box")
+    if window:
+        xdo("windowfocus", "--sync", window.split()[0])
+        xdo("type", "--delay", "20", "!выход")
+        xdo("key", "Return")
+    check(wait_for(lambda: game.poll() is not None, 20) and game.returncode == 0, "\"!выход\" ends it")
+    with open(os.path.join(SOURCE, "dic/dict"), "rb") as f:
+        check(os.path.isfile(os.path.join(own_dic, "dict")) and open(os.path.join(own_dic, "dict"), "rb").read()
+              == f.read(), "the player's empty dictionary folder is filled with the shipped dictionary")
+    check(open(shipped, "rb").read().startswith(edit), "the installed game's edited dictionary is untouched")
+
+    # An install of the earlier layout, program folder share/lexiquester, with the player's
+    # Settings.ini and an edited dictionary in it: the next install moves it to lib/lexiquester.
+    earlier = os.path.join(work, "earlier/.local")
+    old = os.path.join(earlier, "share/lexiquester")
+    os.makedirs(os.path.join(old, "dic"))
+    shutil.copy2(os.path.join(BUILD, "lexiquester"), old)
+    shutil.copy2(os.path.join(SOURCE, "dic/dict"), os.path.join(old, "dic"))
+    lines = []
+    for name in ("lexiquester", "dic/dict"):
+        with open(os.path.join(old, name), "rb") as f:
+            lines.append(f"file\t{hashlib.sha256(f.read()).hexdigest()}\t{os.path.join(old, name)}")
+    lines += [f"dir\t-\t{old}/dic", f"file\t-\t{old}/install_manifest.txt"]
+    with open(os.path.join(old, "install_manifest.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    with open(os.path.join(old, "dic/dict"), "ab") as f:
+        f.write("ёлка*fir\r\n".encode("cp1251"))
+    with open(os.path.join(old, "Settings.ini"), "w") as f:
+        f.write("[settings]\noch=77\n")
+    output = install(earlier)
+    new = os.path.join(earlier, "lib/lexiquester")
+    check(not os.path.exists(os.path.join(old, "lexiquester")) and not os.path.exists(
+        os.path.join(old, "install_manifest.txt")), "the earlier install's program goes")
+    check(os.path.isfile(os.path.join(new, "Settings.ini")) and "och=77" in open(os.path.join(new, "Settings.ini")).read()
+          and not os.path.exists(os.path.join(old, "Settings.ini")), "its Settings.ini moves into lib/lexiquester")
+    with open(os.path.join(old, "dic/dict"), "rb") as f:
+        old_edit = f.read()
+    check(open(os.path.join(new, "dic/dict"), "rb").read() == old_edit,
+          "the player's edited dictionary comes along, and the next install keeps it")
+    check(old_edit.endswith("ёлка*fir\r\n".encode("cp1251")), "and stays where the packaged game reads it")
 finally:
     stop_all(processes)
     shutil.rmtree(work, ignore_errors=True)

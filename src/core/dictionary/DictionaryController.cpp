@@ -55,7 +55,8 @@ void DictionaryController::refillWordQueue()
 
 std::shared_ptr<const DictionaryText> DictionaryController::readChosen()
 {
-    QByteArray bytes = DictionaryFile::readBytes(chosenPath());
+    const QString path = chosenPath();
+    QByteArray bytes = DictionaryFile::readBytes(path);
     // The end of a pass reads the same file again, mostly unchanged: comparing the
     // bytes costs far less than decoding them.
     if (m_lastText && bytes == m_lastBytes)
@@ -63,6 +64,7 @@ std::shared_ptr<const DictionaryText> DictionaryController::readChosen()
     m_lastText.reset();
     m_lastBytes.clear();
     auto text = std::make_shared<const DictionaryText>(DictionaryFile::decode(bytes));
+    DictionaryFile::checkEntries(path, *text);
     m_lastBytes = std::move(bytes);
     m_lastText = text;
     return text;

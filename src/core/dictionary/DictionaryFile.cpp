@@ -17,8 +17,6 @@ namespace {
     throw Failure(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
-constexpr qint64 MaximumSize = qint64(2) << 30;
-
 } // namespace
 
 DictionaryText DictionaryFile::decode(const QByteArray& bytes)
@@ -52,4 +50,14 @@ QByteArray DictionaryFile::readBytes(const QString& path)
     if (!bytes)
         cannotOpen(path, reason);
     return std::move(*bytes);
+}
+
+void DictionaryFile::checkEntries(const QString& path, const DictionaryText& text)
+{
+    const qsizetype tooLong = text.firstEntryLongerThan(MaximumEntryLength);
+    if (tooLong >= 0)
+        cannotOpen(path,
+            QStringLiteral("Line %1 is longer than %2 characters, too long for a dictionary entry.")
+                .arg(tooLong + 1)
+                .arg(MaximumEntryLength));
 }

@@ -33,3 +33,12 @@ QStringList DictionaryText::entries() const
         list.append(entry(i).toString());
     return list;
 }
+
+qsizetype DictionaryText::firstEntryLongerThan(qsizetype length) const
+{
+    for (size_t i = 0; i < m_spans.size(); ++i) {
+        if (qsizetype(m_spans[i].length) > length)
+            return qsizetype(i);
+    }
+    return -1;
+}

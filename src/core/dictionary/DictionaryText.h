@@ -26,6 +26,8 @@ public:
     qsizetype count() const { return qsizetype(m_spans.size()); }
     QStringView entry(qsizetype index) const;
     QStringList entries() const;
+    // The first entry longer than the given number of characters, or -1.
+    qsizetype firstEntryLongerThan(qsizetype length) const;
 
 private:
     QString m_text;

@@ -3,16 +3,56 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 const QString AppFolder = QStringLiteral("lexiquester");
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The player's entry in the password database.
+struct PlayerEntry
+{
+    QString home;
+    QByteArray name;
+};
+
+PlayerEntry playerEntry()
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    return { QFile::decodeName(found->pw_dir), QByteArray(found->pw_name) };
+}
+
+QString homeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (QDir::isAbsolutePath(home))
+        return QDir::cleanPath(home);
+    const QString fromDatabase = playerEntry().home;
+    if (QDir::isAbsolutePath(fromDatabase))
+        return QDir::cleanPath(fromDatabase);
+    return QDir::homePath();
+}
 
 // An XDG base folder: the variable when it holds an absolute path, else the default under home.
 QString baseFolder(const char* variable, const QString& underHome)
@@ -20,12 +60,136 @@ QString baseFolder(const char* variable, const QString& underHome)
     const QString value = qEnvironmentVariable(variable);
     if (QDir::isAbsolutePath(value))
         return QDir::cleanPath(value);
-    return QDir::homePath() + u'/' + underHome;
+    return homeFolder() + u'/' + underHome;
 }
 
 bool isFolder(const QString& path)
 {
     return QFileInfo(path).isDir();
+}
+
+// Whether no one but the player belongs to the group: no other member listed, and no
+// other user with it as their own group.
+bool groupIsPlayersAlone(gid_t group)
+{
+    const QByteArray player = playerEntry().name;
+    std::vector<char> buffer(65536);
+    struct group entry
+    {
+    };
+    struct group* found = nullptr;
+    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    for (char** member = found->gr_mem; member && *member; ++member) {
+        if (player != *member)
+            return false;
+    }
+    bool alone = true;
+    ::setpwent();
+    while (const passwd* user = ::getpwent()) {
+        if (user->pw_gid == group && user->pw_uid != ::geteuid()) {
+            alone = false;
+            break;
+        }
+    }
+    ::endpwent();
+    return alone;
+}
+
+// A folder and the folders above it, made as needed; false with the system's reason.
+bool makeFolder(const QString& path, QString* reason)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (isFolder(clean))
+        return true;
+    const QString parent = QFileInfo(clean).path();
+    if (parent != clean && !makeFolder(parent, reason))
+        return false;
+    if (::mkdir(QFile::encodeName(clean).constData(), 0755) == 0 || (errno == EEXIST && isFolder(clean)))
+        return true;
+    *reason = systemReason(errno);
+    return false;
+}
+
+// A byte-for-byte copy, writable by the player; false with the system's reason.
+bool copyFile(const QString& from, const QString& to, QString* reason)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        *reason = systemReason(errno);
+        ::close(in);
+        return false;
+    }
+    bool done = true;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *reason = systemReason(errno);
+            done = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(out, buffer.data() + written, size_t(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                *reason = systemReason(w < 0 ? errno : ENOSPC);
+                done = false;
+                break;
+            }
+            written += w;
+        }
+        if (!done)
+            break;
+    }
+    // A full disk may show only when the data reach it.
+    if (done && ::fsync(out) != 0) {
+        *reason = systemReason(errno);
+        done = false;
+    }
+    if (::close(out) != 0 && done) {
+        *reason = systemReason(errno);
+        done = false;
+    }
+    ::close(in);
+    if (!done)
+        ::unlink(QFile::encodeName(to).constData());
+    return done;
+}
+
+QString cannotCopy(const QString& shipped, const QString& folder, const QString& reason)
+{
+    return QStringLiteral("Cannot copy the dictionary \"%1\" into \"%2\". %3")
+        .arg(QDir::toNativeSeparators(shipped), QDir::toNativeSeparators(folder), reason);
+}
+
+QSet<QString> readNames(const QString& path)
+{
+    QSet<QString> names;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (!line.isEmpty())
+            names.insert(QString::fromUtf8(line));
+    }
+    return names;
+}
+
+bool holdsRegularFile(const QString& folder)
+{
+    return !QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
 }
 
 } // namespace
@@ -47,18 +211,18 @@ ProgramPlaces::ProgramPlaces(const QString& programFolder)
 
 ProgramPlaces ProgramPlaces::find(const QString& programFolder, const Environment& environment)
 {
-    return find(programFolder, environment, isWritableFolder(programFolder));
+    return find(programFolder, environment, isPortableFolder(programFolder));
 }
 
 ProgramPlaces ProgramPlaces::find(
-    const QString& programFolder, const Environment& environment, bool folderWritable)
+    const QString& programFolder, const Environment& environment, bool folderPortable)
 {
     ProgramPlaces beside(programFolder);
     // The package layout: /usr/games/lexiquester with /usr/share/lexiquester/dic.
     const QString packaged
         = QDir::cleanPath(programFolder + QStringLiteral("../share/lexiquester/dic")) + u'/';
     const bool packageLayout = !isFolder(beside.m_dictionaryFolder) && isFolder(packaged);
-    if (folderWritable && !packageLayout)
+    if (folderPortable && !packageLayout)
         return beside;
 
     ProgramPlaces shared;
@@ -86,34 +250,100 @@ bool ProgramPlaces::isWritableFolder(const QString& folder)
     return isFolder(folder) && ::access(path.constData(), W_OK | X_OK) == 0;
 }
 
-void ProgramPlaces::prepare() const
+bool ProgramPlaces::isPortableFolder(const QString& folder)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    // Another user's folder, or one that others may write to (0777, 1777, a shared group's):
+    // a file planted there could stand in for the player's settings.
+    if (info.st_uid != ::geteuid() || (info.st_mode & S_IWOTH))
+        return false;
+    if ((info.st_mode & S_IWGRP) && !groupIsPlayersAlone(info.st_gid))
+        return false;
+    return isWritableFolder(folder);
+}
+
+QString ProgramPlaces::handedOutPath() const
+{
+    return QFileInfo(QDir::cleanPath(m_dictionaryFolder)).path() + QStringLiteral("/shipped-dictionaries");
+}
+
+QString ProgramPlaces::prepare() const
 {
     if (!m_shared)
-        return;
-    QDir().mkpath(m_settingsFolder);
+        return QString();
+    QString reason;
+    makeFolder(m_settingsFolder, &reason); // a folder that cannot be made fails the save, which says so
     const QString folder = QDir::cleanPath(m_dictionaryFolder);
-    if (QFileInfo::exists(folder))
-        return;
     const QString parent = QFileInfo(folder).path();
-    if (!QDir().mkpath(parent))
-        return;
-    QTemporaryDir aside(parent + QStringLiteral("/dic-XXXXXX"));
-    if (!aside.isValid())
-        return;
     const QDir shipped(m_shippedDictionaryFolder);
     const QStringList names = shipped.entryList(QDir::Files | QDir::Hidden);
+    if (!makeFolder(parent, &reason))
+        return QStringLiteral("Cannot create the folder \"%1\". %2")
+            .arg(QDir::toNativeSeparators(parent), reason);
+
+    QSet<QString> handedOut = readNames(handedOutPath());
+    const bool first = !QFileInfo::exists(folder);
+    // A folder without any dictionary (emptied, or left so by an older version) gets them all again.
+    const bool empty = !first && isFolder(folder) && !holdsRegularFile(folder);
+    QStringList toCopy;
     for (const QString& name : names) {
-        const QString copy = aside.filePath(name);
-        if (!QFile::copy(shipped.filePath(name), copy))
-            return;
-        // The shipped file may be read-only; the player's copy is theirs to edit.
-        QFile::setPermissions(copy,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                | QFileDevice::ReadOther);
+        if (first || empty || !handedOut.contains(name))
+            toCopy.append(name);
     }
-    QFile::setPermissions(aside.path(),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    if (QDir().rename(aside.path(), folder))
+    QString problem;
+    QStringList copied;
+    if (first) {
+        // The whole folder is made aside and moved into place, so that a copy cut short is made again.
+        QTemporaryDir aside(parent + QStringLiteral("/dic-XXXXXX"));
+        if (!aside.isValid())
+            return cannotCopy(shipped.path(), folder, aside.errorString());
+        for (const QString& name : toCopy) {
+            if (!copyFile(shipped.filePath(name), aside.filePath(name), &reason))
+                return cannotCopy(shipped.filePath(name), folder, reason);
+        }
+        ::chmod(QFile::encodeName(aside.path()).constData(), 0755);
+        if (::rename(QFile::encodeName(aside.path()).constData(), QFile::encodeName(folder).constData()) != 0)
+            return cannotCopy(shipped.path(), folder, systemReason(errno));
         aside.setAutoRemove(false);
+        copied = toCopy;
+    } else if (isFolder(folder)) {
+        // One by one, each made aside and moved in whole; a name the player already uses is theirs.
+        for (const QString& name : toCopy) {
+            const QString target = folder + u'/' + name;
+            if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+                copied.append(name);
+                continue;
+            }
+            const QString temporary = parent + QStringLiteral("/.dic-") + name;
+            QFile::remove(temporary);
+            if (!copyFile(shipped.filePath(name), temporary, &reason)) {
+                problem = cannotCopy(shipped.filePath(name), folder, reason);
+                break;
+            }
+            if (::renameat2(AT_FDCWD, QFile::encodeName(temporary).constData(), AT_FDCWD,
+                    QFile::encodeName(target).constData(), RENAME_NOREPLACE)
+                != 0) {
+                problem = cannotCopy(shipped.filePath(name), folder, systemReason(errno));
+                QFile::remove(temporary);
+                break;
+            }
+            copied.append(name);
+        }
+    }
+    if (!copied.isEmpty()) {
+        for (const QString& name : copied)
+            handedOut.insert(name);
+        QStringList list(handedOut.begin(), handedOut.end());
+        list.sort();
+        QSaveFile record(handedOutPath());
+        if (record.open(QIODevice::WriteOnly)) {
+            record.write(list.join(u'\n').toUtf8() + '\n');
+            record.commit();
+        }
+    }
+    return problem;
 }

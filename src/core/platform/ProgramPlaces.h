@@ -4,16 +4,21 @@
 
 // Where the program keeps its files, decided at start without asking.
 //
-// A program in a folder it may write to (a clone, a build, an install into the
-// player's home) keeps everything beside itself: Settings.ini, the dictionary folder
-// "dic" and the installer leftover, which is deleted at each start.
+// A program in a folder of the player's own (a clone, a build, an install into the
+// player's home): the player owns the folder, may write to it, and no one else may (it
+// is not writable by others, nor by a group with other members). Such a portable
+// program keeps everything beside itself: Settings.ini, the dictionary folder "dic" and
+// the installer leftover, which is deleted at each start.
 //
-// A program installed for every user (a folder the player cannot write to, or the
-// package layout: the program in .../games or .../bin and its dictionaries in
-// .../share/lexiquester/dic) keeps each player's own files: Settings.ini in
-// $XDG_CONFIG_HOME/lexiquester/ and the dictionaries in $XDG_DATA_HOME/lexiquester/dic/,
-// filled with copies of the shipped dictionaries at the first start, so that the edit
-// button edits the player's own copy. Nothing is deleted there.
+// Any other program (installed for every user, in a folder the player cannot write to or
+// that others may write to as well, or in the package layout: the program in .../games or
+// .../bin and its dictionaries in .../share/lexiquester/dic) keeps each player's own
+// files: Settings.ini in $XDG_CONFIG_HOME/lexiquester/ and the dictionaries in
+// $XDG_DATA_HOME/lexiquester/dic/, so that the edit button edits the player's own copy.
+// Each shipped dictionary is copied there once: at the first start, and a dictionary
+// shipped later at the first start after it came. One the player removed stays removed,
+// unless the folder holds no dictionary at all, when all are copied again. Nothing is
+// deleted beside the program.
 class ProgramPlaces
 {
 public:
@@ -23,6 +28,8 @@ public:
         QString configHome; // $XDG_CONFIG_HOME, or ~/.config
         QString dataHome; // $XDG_DATA_HOME, or ~/.local/share
 
+        // The home folder is $HOME, or, where that is unset or no absolute path, the
+        // player's entry in the password database.
         static Environment fromSystem();
     };
 
@@ -31,11 +38,14 @@ public:
 
     // The places for a program in the given folder (ending in a separator).
     static ProgramPlaces find(const QString& programFolder, const Environment& environment);
-    // The same, with the folder's writability already known.
+    // The same, with isPortableFolder() of the folder already known.
     static ProgramPlaces find(
-        const QString& programFolder, const Environment& environment, bool folderWritable);
+        const QString& programFolder, const Environment& environment, bool folderPortable);
     // Whether a file could be made in the folder. The probe leaves nothing behind.
     static bool isWritableFolder(const QString& folder);
+    // Whether the folder is the player's alone: owned by the player, writable by the
+    // player, and by no one else.
+    static bool isPortableFolder(const QString& folder);
 
     // True when the program is installed for every user and keeps the player's files apart.
     bool isShared() const { return m_shared; }
@@ -48,10 +58,16 @@ public:
     const QString& leftoverPath() const { return m_leftoverPath; }
 
     // For a shared install: makes the settings folder, and at the first start the
-    // dictionary folder with copies of the shipped dictionaries (made aside and
-    // moved into place whole, so an interrupted copy is made again next time).
-    // Beside the program there is nothing to prepare.
-    void prepare() const;
+    // dictionary folder with copies of the shipped dictionaries (made aside and moved
+    // into place whole, so an interrupted copy is made again next time); later, the
+    // shipped dictionaries not yet handed out, or all of them into a folder left without
+    // any. Beside the program there is nothing to prepare. Returns what went wrong, with
+    // the system's reason, for the player; empty when nothing did.
+    QString prepare() const;
+
+    // The list of shipped dictionaries already copied for the player, beside the
+    // dictionary folder.
+    QString handedOutPath() const;
 
 private:
     ProgramPlaces() = default;

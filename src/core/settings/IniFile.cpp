@@ -1,16 +1,8 @@
 #include "core/settings/IniFile.h"
 
-#include "core/platform/RegularFile.h"
 #include "core/text/FileText.h"
 #include "core/text/LineSplitter.h"
 #include "core/text/WholeNumber.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -98,14 +90,12 @@ void IniFile::load()
     if (m_loaded)
         return;
     m_loaded = true;
-    // A settings file that cannot be read gives every key its default; one that is no
-    // regular file (a FIFO left in its place) must not hold the start-up for ever.
-    QString reason;
-    const std::optional<QByteArray> read = RegularFile::read(m_path, MaximumFileSize, &reason);
-    if (!read)
-        return;
-    const QByteArray& bytes = *read;
-    const QString text = FileText::decode(bytes);
+    // What cannot be read gives its keys their defaults; what is no regular file (a FIFO
+    // left in its place) must not hold the start-up for ever.
+    PlayerFile::Contents contents = PlayerFile::read(m_path);
+    m_state = contents.state;
+    m_reason = contents.reason;
+    const QString text = FileText::decode(std::move(contents.bytes));
     if (text.contains(QStringLiteral("\r\n")))
         m_lineEnd = QStringLiteral("\r\n");
     m_lines = LineSplitter::split(text);
@@ -213,34 +203,27 @@ QString IniFile::text() const
     return text;
 }
 
+PlayerFile::State IniFile::state()
+{
+    load();
+    return m_state;
+}
+
+QString IniFile::asideSuffix(PlayerFile::State state)
+{
+    return state == PlayerFile::State::Partial ? QStringLiteral(".partly-read")
+                                               : QStringLiteral(".unreadable");
+}
+
 bool IniFile::close()
 {
     if (!m_changed)
         return true;
-    QSaveFile file(m_path);
-    // Unbuffered, so that a short write (a full disk) is seen here and not lost in a flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray bytes = text().toUtf8();
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    // What was not read whole is the player's and is not replaced: it goes aside.
+    const bool keep = m_state == PlayerFile::State::Partial || m_state == PlayerFile::State::Unreadable;
+    if (!PlayerFile::write(m_path, text().toUtf8(), keep ? asideSuffix(m_state) : QString()))
         return false;
     m_changed = false;
-    syncFolder();
+    m_state = PlayerFile::State::Complete;
     return true;
-}
-
-void IniFile::syncFolder() const
-{
-    // The new file has taken the old one's name; the folder's entry reaches the disk
-    // only with the folder itself, so a power loss right after a save keeps the new file.
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
-    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    ::fsync(descriptor);
-    ::close(descriptor);
 }

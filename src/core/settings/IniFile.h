@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/PlayerFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,13 +14,19 @@ class IniFile
 {
 public:
     static constexpr int MaxStringLength = 2047;
-    // Larger than any settings file the game writes, by far.
-    static constexpr qint64 MaximumFileSize = qint64(256) << 20;
 
     // No file access happens here; the file is read at the first call that needs it.
     explicit IniFile(QString path);
 
     const QString& path() const { return m_path; }
+
+    // How the file was read (it is read at the first call that needs it): a file that
+    // exists but could not be read whole is kept aside under a name that says so by the
+    // close that replaces it. reason() says why it was not read whole.
+    PlayerFile::State state();
+    const QString& reason() const { return m_reason; }
+    // The suffix of the name under which such a file is kept aside.
+    static QString asideSuffix(PlayerFile::State state);
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue);
     int readInteger(const QString& section, const QString& key, int defaultValue);
@@ -29,7 +37,8 @@ public:
     void writeBool(const QString& section, const QString& key, bool value);
 
     // Writes pending changes in one step: the file on disk is either the old one or
-    // the complete new one. Returns false when it could not be written.
+    // the complete new one (PlayerFile says how links in its place are treated).
+    // Returns false when it could not be written.
     bool close();
 
     // The file's text as it will be written.
@@ -37,7 +46,6 @@ public:
 
 private:
     void load();
-    void syncFolder() const;
     qsizetype findSection(const QString& section) const;
     qsizetype findKey(qsizetype sectionLine, const QString& key, qsizetype* lastKeyLine = nullptr) const;
     bool readValue(const QString& section, const QString& key, QString* value);
@@ -46,5 +54,7 @@ private:
     QStringList m_lines;
     QString m_lineEnd = QStringLiteral("\n");
     bool m_loaded = false;
+    PlayerFile::State m_state = PlayerFile::State::Missing;
+    QString m_reason;
     bool m_changed = false;
 };

@@ -1,8 +1,15 @@
 #include "core/settings/SettingsFile.h"
 
+#include "core/settings/FolderLock.h"
 #include "core/settings/IniFile.h"
 #include "core/text/WholeNumber.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
 #include <variant>
 
 namespace {
@@ -62,13 +69,10 @@ QString text(const char16_t* literal)
     return QString::fromUtf16(literal);
 }
 
-} // namespace
-
-StoredSettings SettingsFile::read(const QString& path)
+StoredSettings readKeys(IniFile& ini)
 {
     StoredSettings settings;
     const StoredSettings defaults;
-    IniFile ini(path);
     for (const Key& key : Keys) {
         const QString section = text(key.section);
         const QString name = text(key.name);
@@ -93,14 +97,14 @@ StoredSettings SettingsFile::read(const QString& path)
         const QString stored = ini.readString(RecordSection, QString::number(length), NoRecordText);
         // A hand-edited value that is no whole number reads as an empty slot.
         const auto value = WholeNumber::parse(stored);
-        settings.records.setRecord(length, value ? *value / RecordScale : RecordTable::NoRecord);
+        settings.records.setRecord(
+            length, value ? *value / SettingsFile::RecordScale : RecordTable::NoRecord);
     }
     return settings;
 }
 
-bool SettingsFile::write(const QString& path, const StoredSettings& settings)
+void writeKeys(IniFile& ini, const StoredSettings& settings)
 {
-    IniFile ini(path);
     for (const Key& key : Keys) {
         const QString section = text(key.section);
         const QString name = text(key.name);
@@ -115,7 +119,67 @@ bool SettingsFile::write(const QString& path, const StoredSettings& settings)
     }
     for (int length = 1; length <= RecordTable::Slots; ++length)
         ini.writeString(RecordSection, QString::number(length),
-            QString::number(qint64(settings.records.recordFor(length)) * RecordScale));
+            QString::number(qint64(settings.records.recordFor(length)) * SettingsFile::RecordScale));
+}
+
+// Two copies sharing one file wait this long at most for each other's save.
+constexpr std::chrono::milliseconds LockWait(3000);
+
+} // namespace
+
+StoredSettings SettingsFile::read(const QString& path, QString* problem)
+{
+    IniFile ini(path);
+    StoredSettings settings = readKeys(ini);
+    if (problem) {
+        problem->clear();
+        const QString shown = QDir::toNativeSeparators(path);
+        const QString aside = QFileInfo(path).fileName() + IniFile::asideSuffix(ini.state());
+        // The system's reasons come without a full stop.
+        QString reason = ini.reason();
+        if (!reason.endsWith(u'.'))
+            reason += u'.';
+        if (ini.state() == PlayerFile::State::Partial)
+            *problem
+                = QStringLiteral("%1 could not be read whole. %2 The settings read from it are used; "
+                                 "when the game closes, the file is kept as %3 and a new one is written.")
+                      .arg(shown, reason, aside);
+        else if (ini.state() == PlayerFile::State::Unreadable)
+            *problem = QStringLiteral("%1 could not be read. %2 The game starts with the default settings; "
+                                      "when it closes, the file is kept as %3 and a new one is written.")
+                           .arg(shown, reason, aside);
+    }
+    return settings;
+}
+
+bool SettingsFile::write(const QString& path, const StoredSettings& settings)
+{
+    IniFile ini(path);
+    writeKeys(ini, settings);
     // Written in one step: a failure leaves the old file as it was.
+    return ini.close();
+}
+
+StoredSettings SettingsFile::merged(
+    const StoredSettings& settings, const StoredSettings& atStart, const StoredSettings& found)
+{
+    StoredSettings result = settings;
+    const qint64 won = std::max<qint64>(0, qint64(settings.totalPoints) - atStart.totalPoints);
+    result.totalPoints = int(std::clamp<qint64>(
+        qint64(found.totalPoints) + won, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    for (int length = 1; length <= RecordTable::Slots; ++length)
+        result.records.setRecord(
+            length, std::min(settings.records.recordFor(length), found.records.recordFor(length)));
+    return result;
+}
+
+bool SettingsFile::save(const QString& path, const StoredSettings& settings, const StoredSettings& atStart)
+{
+    // No other copy saves in between: the file is read again and written under the lock.
+    // A copy that holds it too long is not waited for without end; the save goes on.
+    const FolderLock lock(QFileInfo(path).absolutePath(), LockWait);
+    IniFile ini(path);
+    const StoredSettings found = readKeys(ini);
+    writeKeys(ini, merged(settings, atStart, found));
     return ini.close();
 }

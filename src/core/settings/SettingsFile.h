@@ -12,8 +12,21 @@ public:
     // A record is stored as milliseconds times 500.
     static constexpr int RecordScale = 500;
 
-    // A missing file, section or key gives the key's default; reading never fails.
-    static StoredSettings read(const QString& path);
-    // Writes every key; false when the file could not be written (the old one then stays as it was).
+    // A missing file, section or key gives the key's default; reading never fails. A file
+    // that exists but could not be read whole gives what could be read, and *problem the
+    // message that tells the player so (empty otherwise).
+    static StoredSettings read(const QString& path, QString* problem = nullptr);
+    // Writes every key as given; false when the file could not be written (the old one
+    // then stays as it was).
     static bool write(const QString& path, const StoredSettings& settings);
+
+    // The save at the end of a game. Another copy of the game may have saved into the same
+    // file since this one read it at start (atStart): under a lock on the folder the file is
+    // read again, the points this copy won are added to the total found there, each record
+    // is the faster of the two, and every other value is this copy's. Points and records so
+    // never go backwards, whatever order the copies close in.
+    static bool save(const QString& path, const StoredSettings& settings, const StoredSettings& atStart);
+    // The values that save() writes, given what it found in the file.
+    static StoredSettings merged(
+        const StoredSettings& settings, const StoredSettings& atStart, const StoredSettings& found);
 };

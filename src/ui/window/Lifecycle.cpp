@@ -5,6 +5,7 @@
 #include "core/game/GameController.h"
 #include "core/platform/Dialogs.h"
 #include "core/settings/SettingsFile.h"
+#include "core/settings/StoredSettings.h"
 #include "core/sound/SoundCues.h"
 #include "core/text/WholeNumber.h"
 #include "ui/platform/Colour.h"
@@ -80,8 +81,15 @@ void Lifecycle::startUp()
 {
     if (!m_places.leftoverPath().isEmpty())
         QFile::remove(m_places.leftoverPath());
-    m_places.prepare();
-    applySettings(SettingsFile::read(settingsPath()));
+    const QString notPrepared = m_places.prepare();
+    if (!notPrepared.isEmpty())
+        m_parts.dialogs.showMessage(notPrepared);
+    QString unread;
+    m_atStart = SettingsFile::read(settingsPath(), &unread);
+    // A file that could not be read whole is told once: the close keeps it aside.
+    if (!unread.isEmpty())
+        m_parts.dialogs.showMessage(unread);
+    applySettings(m_atStart);
 
     AppearanceController& appearance = m_parts.appearance;
     appearance.applyTextSize();
@@ -180,7 +188,12 @@ StoredSettings Lifecycle::collectSettings() const
 
 void Lifecycle::shutDown()
 {
-    if (!SettingsFile::write(settingsPath(), collectSettings()))
+    const StoredSettings settings = collectSettings();
+    // What another copy saved meanwhile is merged in; a second save (a logout, then the
+    // close) adds nothing twice.
+    if (SettingsFile::save(settingsPath(), settings, m_atStart))
+        m_atStart = settings;
+    else
         m_parts.dialogs.showMessage(
             QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(settingsPath())));
 }

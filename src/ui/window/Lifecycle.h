@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/ProgramPlaces.h"
+#include "core/settings/StoredSettings.h"
 
 #include <QMargins>
 #include <QRect>
@@ -16,7 +17,6 @@ class SettingsPanel;
 class SoundCues;
 class WindowLayout;
 class QWidget;
-struct StoredSettings;
 
 // Start-up and shutdown: the settings file read into the window and the game,
 // the layout for the stored panel state, the dictionaries and the welcome lines;
@@ -43,7 +43,8 @@ public:
 
     // Throws Failure at the step that fails; the steps before stand.
     void startUp();
-    // Writes the settings file; a failure is shown in a message box.
+    // Writes the settings file, merged with what another copy saved since the start; a
+    // failure is shown in a message box.
     void shutDown();
     // The window has been shown for the first time.
     void firstShown();
@@ -59,6 +60,9 @@ private:
 
     Parts m_parts;
     ProgramPlaces m_places;
+    // The settings as read at start (and as saved last): the points won since are added
+    // to what the file holds at the save.
+    StoredSettings m_atStart;
     // The stored outer size, capped to the screen.
     QSize m_outerSize { 866, 455 };
     // The frame the outer size was last applied for.

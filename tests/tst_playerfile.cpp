@@ -1,0 +1,354 @@
+#include "core/settings/FolderLock.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/PlayerFile.h"
+#include "core/settings/SettingsFile.h"
+#include "core/settings/StoredSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+bool makeLink(const QString& target, const QString& link, uid_t owner)
+{
+    const QByteArray native = QFile::encodeName(link);
+    return ::symlink(QFile::encodeName(target).constData(), native.constData()) == 0
+        && (owner == ::geteuid() || ::lchown(native.constData(), owner, owner) == 0);
+}
+
+QString linkTarget(const QString& link)
+{
+    return QFileInfo(link).isSymLink() ? QFile::symLinkTarget(link) : QString();
+}
+
+// Runs the function as the user "nobody" in a child process; true when it returned true.
+template <typename Function> bool asNobody(Function function)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(Nobody) != 0 || setuid(Nobody) != 0)
+            _exit(3);
+        _exit(function() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+StoredSettings withPoints(int total)
+{
+    StoredSettings settings;
+    settings.totalPoints = total;
+    return settings;
+}
+
+} // namespace
+
+// The settings file as the player's own: links in its place, a second copy of the game
+// saving into it, and files that cannot be read whole.
+class TestPlayerFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    QString folder() const { return m_root.path() + QStringLiteral("/game"); }
+    QString settings() const { return folder() + QStringLiteral("/Settings.ini"); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QDir(folder()).removeRecursively();
+        QDir(m_root.path() + QStringLiteral("/elsewhere")).removeRecursively();
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(QDir().mkpath(m_root.path() + QStringLiteral("/elsewhere")));
+    }
+
+    // A link the player owns is followed (a dotfiles repository), a link someone else
+    // owns is replaced, its target untouched, and never read through either.
+    void linksInThePlaceOfTheFile_data()
+    {
+        QTest::addColumn<bool>("playersLink");
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("the player's link to a file of the player's") << true << true;
+        QTest::newRow("the player's link to a missing path") << true << false;
+        QTest::newRow("another user's link to a file of the player's") << false << true;
+        QTest::newRow("another user's link to a missing path") << false << false;
+    }
+
+    void linksInThePlaceOfTheFile()
+    {
+        QFETCH(bool, playersLink);
+        QFETCH(bool, targetExists);
+        if (!playersLink && ::geteuid() != 0)
+            QSKIP("a link of another user needs root to be made");
+        const QString target = m_root.path() + QStringLiteral("/elsewhere/profile");
+        const QByteArray profile("export SECRET=1\n[settings]\nog=1\n");
+        if (targetExists)
+            QVERIFY(writeFile(target, profile));
+        QVERIFY(makeLink(target, settings(), playersLink ? ::geteuid() : Nobody));
+
+        StoredSettings stored = withPoints(12);
+        QVERIFY(SettingsFile::save(settings(), stored, StoredSettings {}));
+        if (playersLink) {
+            QCOMPARE(linkTarget(settings()), target);
+            const QByteArray written = readFile(target);
+            QVERIFY(written.contains("\noch=12\n"));
+            QCOMPARE(written.startsWith("export SECRET=1\n"), targetExists);
+        } else {
+            // The link itself is replaced by the new file; what it pointed to is as it was.
+            QVERIFY(!QFileInfo(settings()).isSymLink());
+            QCOMPARE(QFileInfo::exists(target), targetExists);
+            if (targetExists)
+                QCOMPARE(readFile(target), profile);
+            const QByteArray written = readFile(settings());
+            QVERIFY(written.contains("\noch=12\n"));
+            // Nothing of the target's text leaks into the new file.
+            QVERIFY(!written.contains("SECRET"));
+        }
+        QCOMPARE(entries(folder()), QStringList { QStringLiteral("Settings.ini") });
+    }
+
+    // Another user's link is not followed even by root: a stand-in for /etc/passwd stays.
+    void rootDoesNotWriteThroughAPlantedLink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root");
+        const QString passwd = m_root.path() + QStringLiteral("/elsewhere/passwd");
+        QVERIFY(writeFile(passwd, "root:x:0:0:root:/root:/bin/bash\n"));
+        QVERIFY(::chmod(QFile::encodeName(m_root.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder()).constData(), 01777) == 0);
+        QVERIFY(asNobody([&] {
+            return ::symlink(QFile::encodeName(passwd).constData(), QFile::encodeName(settings()).constData())
+                == 0;
+        }));
+        QVERIFY(SettingsFile::save(settings(), withPoints(3), StoredSettings {}));
+        QCOMPARE(readFile(passwd), QByteArray("root:x:0:0:root:/root:/bin/bash\n"));
+        QVERIFY(!QFileInfo(settings()).isSymLink());
+    }
+
+    // Two copies each won 4 points from a total of 100: the file ends at 108, in either
+    // order, and each record is the faster one; the other values are the last copy's.
+    void twoCopiesAddTheirPoints_data()
+    {
+        QTest::addColumn<bool>("firstClosesFirst");
+        QTest::newRow("the first copy closes first") << true;
+        QTest::newRow("the second copy closes first") << false;
+    }
+
+    void twoCopiesAddTheirPoints()
+    {
+        QFETCH(bool, firstClosesFirst);
+        StoredSettings start = withPoints(100);
+        start.records.setRecord(3, 900);
+        start.records.setRecord(4, 1500);
+        QVERIFY(SettingsFile::write(settings(), start));
+        const StoredSettings atStart = SettingsFile::read(settings());
+
+        StoredSettings first = atStart;
+        first.totalPoints = 104;
+        first.records.setRecord(3, 700);
+        first.dictionary = QStringLiteral("first");
+        StoredSettings second = atStart;
+        second.totalPoints = 104;
+        second.records.setRecord(4, 1200);
+        second.records.setRecord(5, 2000);
+        second.dictionary = QStringLiteral("second");
+        if (firstClosesFirst) {
+            QVERIFY(SettingsFile::save(settings(), first, atStart));
+            QVERIFY(SettingsFile::save(settings(), second, atStart));
+        } else {
+            QVERIFY(SettingsFile::save(settings(), second, atStart));
+            QVERIFY(SettingsFile::save(settings(), first, atStart));
+        }
+        const StoredSettings found = SettingsFile::read(settings());
+        QCOMPARE(found.totalPoints, 108);
+        QCOMPARE(found.records.recordFor(3), 700);
+        QCOMPARE(found.records.recordFor(4), 1200);
+        QCOMPARE(found.records.recordFor(5), 2000);
+        QCOMPARE(found.records.recordFor(6), RecordTable::NoRecord);
+        QCOMPARE(found.dictionary, firstClosesFirst ? QStringLiteral("second") : QStringLiteral("first"));
+    }
+
+    void theMergeNeverGoesBackwards_data()
+    {
+        QTest::addColumn<int>("atStart");
+        QTest::addColumn<int>("mine");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<int>("expected");
+        constexpr int most = std::numeric_limits<int>::max();
+        QTest::newRow("nothing won, more found") << 100 << 100 << 150 << 150;
+        QTest::newRow("won, the file was removed meanwhile") << 100 << 110 << 0 << 10;
+        QTest::newRow("the total stops at the largest number") << 10 << most << most - 5 << most;
+        QTest::newRow("a total lower than at start adds nothing") << 100 << 90 << 100 << 100;
+    }
+
+    void theMergeNeverGoesBackwards()
+    {
+        QFETCH(int, atStart);
+        QFETCH(int, mine);
+        QFETCH(int, found);
+        QFETCH(int, expected);
+        QCOMPARE(SettingsFile::merged(withPoints(mine), withPoints(atStart), withPoints(found)).totalPoints,
+            expected);
+    }
+
+    // A save waits for another copy's save to end; one that holds the lock too long is
+    // not waited for without end, and no file appears beside the settings for the lock.
+    void aSaveWaitsForTheOtherCopyAndNoLonger()
+    {
+        QVERIFY(SettingsFile::write(settings(), withPoints(100)));
+        std::future<bool> saved;
+        {
+            const FolderLock other(folder(), std::chrono::milliseconds(0));
+            QVERIFY(other.locked());
+            const FolderLock third(folder(), std::chrono::milliseconds(0));
+            QVERIFY(!third.locked());
+            saved = std::async(std::launch::async,
+                [this] { return SettingsFile::save(settings(), withPoints(105), withPoints(100)); });
+            // While the other copy holds the lock, it saves its own points.
+            QVERIFY(SettingsFile::write(settings(), withPoints(120)));
+        }
+        QVERIFY(saved.get());
+        QCOMPARE(SettingsFile::read(settings()).totalPoints, 125);
+
+        const FolderLock hung(folder(), std::chrono::milliseconds(0));
+        QVERIFY(hung.locked());
+        QVERIFY(SettingsFile::save(settings(), withPoints(130), withPoints(125)));
+        QCOMPARE(SettingsFile::read(settings()).totalPoints, 130);
+        QCOMPARE(entries(folder()), QStringList { QStringLiteral("Settings.ini") });
+    }
+
+    // A file far larger than any the game writes still gives its settings; what could not
+    // be read whole is kept aside, the player told once, and the new file written.
+    void aHugeFileGivesWhatItHolds()
+    {
+        {
+            QFile file(settings());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Position]\nW=900\n[settings]\nsize=2\nsound1=");
+            const QByteArray block(1 << 20, 'x');
+            for (qint64 written = 0; written <= PlayerFile::WholeReadLimit; written += block.size())
+                QVERIFY(file.write(block) == block.size());
+            file.write("\nunknown=kept\noch=1234\n5=2500000\n");
+        }
+        const qint64 size = QFileInfo(settings()).size();
+        QString problem;
+        const StoredSettings stored = SettingsFile::read(settings(), &problem);
+        QCOMPARE(stored.width, 900);
+        QCOMPARE(stored.sizeIndex, 2);
+        QCOMPARE(stored.totalPoints, 1234);
+        QCOMPARE(stored.records.recordFor(5), 5000);
+        QCOMPARE(stored.soundPaths.at(0), QString(IniFile::MaxStringLength, u'x'));
+        QVERIFY2(problem.startsWith(
+                     QDir::toNativeSeparators(settings()) + QStringLiteral(" could not be read whole.")),
+            qPrintable(problem));
+        QVERIFY(problem.contains(QStringLiteral("kept as Settings.ini.partly-read")));
+
+        StoredSettings closing = stored;
+        closing.totalPoints = 1240;
+        QVERIFY(SettingsFile::save(settings(), closing, stored));
+        QCOMPARE(entries(folder()), (QStringList { "Settings.ini", "Settings.ini.partly-read" }));
+        QCOMPARE(QFileInfo(settings() + QStringLiteral(".partly-read")).size(), size);
+        const QByteArray written = readFile(settings());
+        QVERIFY(written.contains("\noch=1240\n"));
+        QVERIFY(written.contains("\nunknown=kept\n"));
+        QVERIFY(written.size() < 100000);
+        // The new file reads whole: the next start tells nothing.
+        SettingsFile::read(settings(), &problem);
+        QCOMPARE(problem, QString());
+    }
+
+    // A sparse file of 2 GiB: read up to the limit, no more, and without holding it all.
+    void aTwoGigabyteFileIsReadUpToTheLimit()
+    {
+        QVERIFY(writeFile(settings(), "[settings]\noch=77\n"));
+        QVERIFY(::truncate(QFile::encodeName(settings()).constData(), qint64(2) << 30) == 0);
+        const PlayerFile::Contents contents = PlayerFile::read(settings());
+        QCOMPARE(contents.state, PlayerFile::State::Partial);
+        QVERIFY(contents.bytes.size() <= PlayerFile::KeptLimit + PlayerFile::LineLimit);
+        QCOMPARE(SettingsFile::read(settings()).totalPoints, 77);
+    }
+
+    // A file the player may not read is not replaced by the defaults behind the player's back.
+    void anUnreadableFileIsKeptAside()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a file the player may not read needs another owner");
+        QVERIFY(writeFile(settings(), "[settings]\noch=500\n"));
+        QVERIFY(::chmod(QFile::encodeName(settings()).constData(), 0600) == 0);
+        QVERIFY(::chown(QFile::encodeName(folder()).constData(), Nobody, Nobody) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_root.path()).constData(), 0755) == 0);
+        QVERIFY(asNobody([&] {
+            QString problem;
+            const StoredSettings stored = SettingsFile::read(settings(), &problem);
+            const bool told = problem
+                == QStringLiteral(
+                    "%1 could not be read. Permission denied. The game starts with the default "
+                    "settings; when it closes, the file is kept as Settings.ini.unreadable and a "
+                    "new one is written.")
+                       .arg(settings());
+            return told && stored.totalPoints == 0 && SettingsFile::save(settings(), withPoints(4), stored);
+        }));
+        QCOMPARE(readFile(settings() + QStringLiteral(".unreadable")), QByteArray("[settings]\noch=500\n"));
+        QVERIFY(readFile(settings()).contains("\noch=4\n"));
+    }
+
+    // A FIFO or another file that is no regular file holds nothing to keep: it is replaced.
+    void whatIsNoRegularFileIsReplaced()
+    {
+        QCOMPARE(::mkfifo(QFile::encodeName(settings()).constData(), 0600), 0);
+        QString problem;
+        SettingsFile::read(settings(), &problem);
+        QCOMPARE(problem, QString());
+        QVERIFY(SettingsFile::save(settings(), withPoints(1), StoredSettings {}));
+        QVERIFY(QFileInfo(settings()).isFile());
+        QCOMPARE(entries(folder()), QStringList { QStringLiteral("Settings.ini") });
+    }
+
+    // The player's own file keeps its permissions across a save.
+    void theFileKeepsItsPermissions()
+    {
+        QVERIFY(writeFile(settings(), "[settings]\n"));
+        QVERIFY(::chmod(QFile::encodeName(settings()).constData(), 0600) == 0);
+        QVERIFY(SettingsFile::save(settings(), withPoints(1), StoredSettings {}));
+        struct stat info
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(settings()).constData(), &info) == 0);
+        QCOMPARE(int(info.st_mode & 07777), 0600);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayerFile)
+#include "tst_playerfile.moc"
