@@ -1,4 +1,5 @@
 #include "Version.h"
+#include "core/dictionary/DictionaryCheck.h"
 #include "core/platform/CommandLine.h"
 #include "core/platform/DisplayFailure.h"
 #include "core/platform/ProgramPlaces.h"
@@ -29,6 +30,8 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
         = CommandLine::read(QCoreApplication::arguments(), QStringLiteral(LEXIQUESTER_VERSION));
     if (outcome.action == CommandLine::Action::Play)
         return std::nullopt;
+    if (outcome.action == CommandLine::Action::CheckDictionaries)
+        return DictionaryCheck::run(outcome.files, DictionaryCheck::playerFolder(QCoreApplication::applicationDirPath() + QDir::separator()));
     std::FILE* stream = outcome.action == CommandLine::Action::Print ? stdout : stderr;
     std::fputs(outcome.text.toUtf8().constData(), stream);
     std::fflush(stream);

@@ -238,6 +238,11 @@ void GameController::breakStreak()
     m_session.streak = 0;
 }
 
+QStringList GameController::commands()
+{
+    return { CommandStart, CommandPause, CommandResume, CommandTop, CommandQuit };
+}
+
 void GameController::listRecords()
 {
     for (int length = 1; length <= RecordTable::Slots; ++length) {

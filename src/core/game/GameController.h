@@ -5,6 +5,7 @@
 #include "core/platform/GameTimer.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <optional>
 
@@ -51,6 +52,8 @@ public:
     void acceptAnswer();
     void breakStreak();
     void listRecords();
+    // The five chat commands as they are written.
+    static QStringList commands();
 
     // Guarded: a failure ends it silently, the steps before stand.
     void askQuestion();

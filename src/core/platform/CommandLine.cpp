@@ -21,6 +21,9 @@ QString helpText(const QString& program)
                           "Параметры:\n"
                           "  -h, --help     показать эту справку и выйти\n"
                           "  -v, --version  показать версию программы и выйти\n"
+                          "  --check-dic [ФАЙЛ...]\n"
+                          "                 проверить словари (без файлов — все из папки dic)\n"
+                          "                 и выйти: 0 — замечаний нет, 1 — есть\n"
                           "\n"
                           "Команды и слова игры набираются по-русски: добавьте русскую раскладку\n"
                           "клавиатуры и переключитесь на нее (в X11 из терминала:\n"
@@ -63,6 +66,8 @@ CommandLine::Outcome CommandLine::read(const QStringList& arguments, const QStri
     const QCommandLineOption showVersion({ QStringLiteral("v"), QStringLiteral("version") }, QString());
     parser.addOption(help);
     parser.addOption(showVersion);
+    const QCommandLineOption checkDictionaries(QStringLiteral("check-dic"), QString());
+    parser.addOption(checkDictionaries);
     for (const char* name : QtValueOptions)
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
     for (const char* name : QtFlagOptions)
@@ -70,7 +75,7 @@ CommandLine::Outcome CommandLine::read(const QStringList& arguments, const QStri
 
     const auto refuse = [&](const QString& reason) {
         return Outcome { Action::Refuse, QStringLiteral("%1: %2\nСправка: %1 --help\n").arg(program, reason),
-            UsageError };
+            UsageError, {} };
     };
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -84,9 +89,11 @@ CommandLine::Outcome CommandLine::read(const QStringList& arguments, const QStri
         return refuse(reason);
     }
     if (parser.isSet(help))
-        return { Action::Print, helpText(program), 0 };
+        return { Action::Print, helpText(program), 0, {} };
     if (parser.isSet(showVersion))
-        return { Action::Print, QStringLiteral("Lexiquester %1\n").arg(version), 0 };
+        return { Action::Print, QStringLiteral("Lexiquester %1\n").arg(version), 0, {} };
+    if (parser.isSet(checkDictionaries))
+        return { Action::CheckDictionaries, QString(), 0, parser.positionalArguments() };
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("лишний аргумент «%1»; игра не принимает аргументов.")
                           .arg(parser.positionalArguments().constFirst()));

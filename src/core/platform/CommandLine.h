@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// The program's command line. The game takes no arguments of its own: --help and
-// --version are answered on the terminal without opening a window, and anything
+// The program's command line. The game takes no arguments of its own: --help,
+// --version and --check-dic [FILE...] are answered on the terminal without opening a
+// window, and anything
 // else it does not know is refused as a usage error. The options of Qt's own GUI
 // (-style, -platform, -session, -display ...) pass on to it.
 class CommandLine
@@ -14,12 +15,14 @@ public:
         Play, // start the game
         Print, // print the text on standard output and end successfully
         Refuse, // print the text on standard error and end with a usage error
+        CheckDictionaries, // check the files named (none: the dictionary folder) and end
     };
     struct Outcome
     {
         Action action = Action::Play;
         QString text;
         int exitCode = 0;
+        QStringList files; // for CheckDictionaries
     };
     // The exit code of a command line that cannot be obeyed, as for other Linux programs.
     static constexpr int UsageError = 2;
