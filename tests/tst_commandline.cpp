@@ -68,6 +68,11 @@ private Q_SLOTS:
                                          << "lexiquester: отсутствует значение после «-style».";
         QTest::newRow("a file name") << QStringList { "словарь.txt" } << A::Refuse << 2
                                      << "лишний аргумент «словарь.txt»";
+        QTest::newRow("--check-dic") << QStringList { "--check-dic" } << A::CheckDictionaries << 0 << QString();
+        QTest::newRow("--check-dic with files")
+            << QStringList { "--check-dic", "a", "b" } << A::CheckDictionaries << 0 << QString();
+        QTest::newRow("--check-dic and an unknown option")
+            << QStringList { "--check-dic", "--bogus" } << A::Refuse << 2 << "неизвестный параметр «--bogus»";
     }
 
     void argumentsAreRead()
@@ -82,8 +87,10 @@ private Q_SLOTS:
         QCOMPARE(outcome.exitCode, exitCode);
         QVERIFY2(outcome.text.contains(shown), qPrintable(outcome.text));
         QVERIFY2(!hasEnglishWords(outcome.text), qPrintable(outcome.text));
-        if (action != CommandLine::Action::Play)
+        if (action == CommandLine::Action::Print || action == CommandLine::Action::Refuse)
             QVERIFY(outcome.text.endsWith(u'\n'));
+        if (action == CommandLine::Action::CheckDictionaries)
+            QCOMPARE(outcome.files, arguments.mid(1));
     }
 
     // The built program, with no display, no platform chosen and an English session:
@@ -101,6 +108,13 @@ private Q_SLOTS:
                                    << QString();
         QTest::newRow("unknown") << QStringList { "--bogus" } << 2 << QString()
                                  << "lexiquester: неизвестный параметр «--bogus».\n";
+        const QString fixtures = qEnvironmentVariable("LEXIQUESTER_TEST_DATA") + QStringLiteral("/check-dic/");
+        QTest::newRow("--check-dic, clean") << QStringList { "--check-dic", fixtures + "clean-utf8.txt" } << 0
+                                            << fixtures + "clean-utf8.txt\n  кодировка: UTF-8; записей: 4\n  замечаний нет\n"
+                                            << QString();
+        QTest::newRow("--check-dic, a finding")
+            << QStringList { "--check-dic", fixtures + "clean-utf8.txt", fixtures + "duplicate.txt" } << 1
+            << fixtures + "clean-utf8.txt\n" << QString();
     }
 
     void theProgramAnswersWithoutADisplay()
