@@ -12,6 +12,7 @@
 #include "core/platform/SystemTimers.h"
 #include "core/sound/SoundCues.h"
 #include "ui/chat/InputLine.h"
+#include "ui/chat/LayoutHint.h"
 #include "ui/chat/Transcript.h"
 #include "ui/platform/CheckBoxOption.h"
 #include "ui/platform/ComboBoxField.h"
@@ -21,6 +22,7 @@
 #include "ui/sound/LazySoundPlayer.h"
 #include "ui/window/Accessibility.h"
 #include "ui/window/AppearanceController.h"
+#include "ui/window/ChatAnnouncer.h"
 #include "ui/window/ClickableLabel.h"
 #include "ui/window/FirstPaintFills.h"
 #include "ui/window/Fonts.h"
@@ -67,7 +69,8 @@ MainWindow::MainWindow(const ProgramPlaces& places, MainWindowServices services,
     m_capitals = std::make_unique<CheckBoxOption>(*p.capitalsOption);
     m_dictionaryName = std::make_unique<ComboBoxField>(*p.dictionaryBox);
 
-    m_chat = new ChatWriter(*m_transcript, *m_clock, this);
+    auto* announcer = new ChatAnnouncer(*m_transcript, *m_inputLine, this);
+    m_chat = new ChatWriter(*announcer, *m_clock, this);
     m_dictionary = new DictionaryController(places, *m_dictionaryName, *m_dialogs, *m_chat, this);
     m_game = new GameController(*m_chat, { *m_delayFrom, *m_delayTo, *m_timeout, *m_capitals }, *m_dictionary,
         *m_clock, *m_random, *m_timers, this);
@@ -80,6 +83,7 @@ MainWindow::MainWindow(const ProgramPlaces& places, MainWindowServices services,
         places);
     connectHandlers();
     connectGame();
+    connectAssistance(*announcer);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::saveForSessionEnd);
     hookKeys();
     FormCreate();
@@ -205,6 +209,15 @@ void MainWindow::connectGame()
     connect(m_dictionary, &DictionaryController::editRequested, this,
         [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
     connect(m_sounds, &SoundCues::slotShown, m_panel, &SettingsPanel::showSound);
+}
+
+void MainWindow::connectAssistance(ChatAnnouncer& announcer)
+{
+    // The layout hint, and what a screen reader is told while the focus stays in the input line.
+    auto* hint = new LayoutHint(*m_inputLine, m_game->session());
+    connect(&announcer, &ChatAnnouncer::lineWritten, hint, &LayoutHint::refresh);
+    connect(m_inputLine, &InputLine::submitted, hint, &QWidget::hide);
+    connect(hint, &LayoutHint::appeared, &announcer, &ChatAnnouncer::announce);
 }
 
 void MainWindow::hookKeys()

@@ -5,6 +5,7 @@
 #include <memory>
 
 class AppearanceController;
+class ChatAnnouncer;
 class ChatWriter;
 class CheckBoxOption;
 class Clock;
@@ -107,6 +108,7 @@ private:
     void connectHandlers();
     void hookKeys();
     void connectGame();
+    void connectAssistance(ChatAnnouncer& announcer);
     template <typename Handler> void guarded(Handler&& handler);
 
     std::unique_ptr<Dialogs> m_ownDialogs;
