@@ -68,7 +68,8 @@ private Q_SLOTS:
                                          << "lexiquester: отсутствует значение после «-style».";
         QTest::newRow("a file name") << QStringList { "словарь.txt" } << A::Refuse << 2
                                      << "лишний аргумент «словарь.txt»";
-        QTest::newRow("--check-dic") << QStringList { "--check-dic" } << A::CheckDictionaries << 0 << QString();
+        QTest::newRow("--check-dic") << QStringList { "--check-dic" } << A::CheckDictionaries << 0
+                                     << QString();
         QTest::newRow("--check-dic with files")
             << QStringList { "--check-dic", "a", "b" } << A::CheckDictionaries << 0 << QString();
         QTest::newRow("--check-dic and an unknown option")
@@ -108,13 +109,16 @@ private Q_SLOTS:
                                    << QString();
         QTest::newRow("unknown") << QStringList { "--bogus" } << 2 << QString()
                                  << "lexiquester: неизвестный параметр «--bogus».\n";
-        const QString fixtures = qEnvironmentVariable("LEXIQUESTER_TEST_DATA") + QStringLiteral("/check-dic/");
-        QTest::newRow("--check-dic, clean") << QStringList { "--check-dic", fixtures + "clean-utf8.txt" } << 0
-                                            << fixtures + "clean-utf8.txt\n  кодировка: UTF-8; записей: 4\n  замечаний нет\n"
-                                            << QString();
+        const QString fixtures
+            = qEnvironmentVariable("LEXIQUESTER_TEST_DATA") + QStringLiteral("/check-dic/");
+        QTest::newRow("--check-dic, clean")
+            << QStringList { "--check-dic", fixtures + "clean-utf8.txt" } << 0
+            << fixtures + "clean-utf8.txt\n  кодировка: UTF-8; записей: 4\n  замечаний нет\n"
+            << QString();
         QTest::newRow("--check-dic, a finding")
             << QStringList { "--check-dic", fixtures + "clean-utf8.txt", fixtures + "duplicate.txt" } << 1
-            << fixtures + "clean-utf8.txt\n" << QString();
+            << fixtures + "clean-utf8.txt\n"
+            << QString();
     }
 
     void theProgramAnswersWithoutADisplay()

@@ -14,16 +14,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("latin");
         QTest::addColumn<QString>("russian");
-        QTest::newRow("letter row 1") << "qwertyuiop[]" << "йцукенгшщзхъ";
-        QTest::newRow("letter row 2") << "asdfghjkl;'" << "фывапролджэ";
-        QTest::newRow("letter row 3") << "zxcvbnm,./" << "ячсмитьбю.";
-        QTest::newRow("grave") << "`~" << "ёЁ";
-        QTest::newRow("shifted letters") << "QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>?" << "ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ,";
-        QTest::newRow("shifted digits") << "!@#$%^&*()_+" << "!\"№;%:?*()_+";
-        QTest::newRow("same on both") << "0123456789-= " << "0123456789-= ";
-        QTest::newRow("backslash and bar") << "\\|" << "\\/";
-        QTest::newRow("a word") << "ghbdtn" << "привет";
-        QTest::newRow("the start command") << "!gjt[fkb" << "!поехали";
+        QTest::newRow("letter row 1") << "qwertyuiop[]"
+                                      << "йцукенгшщзхъ";
+        QTest::newRow("letter row 2") << "asdfghjkl;'"
+                                      << "фывапролджэ";
+        QTest::newRow("letter row 3") << "zxcvbnm,./"
+                                      << "ячсмитьбю.";
+        QTest::newRow("grave") << "`~"
+                               << "ёЁ";
+        QTest::newRow("shifted letters") << "QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>?"
+                                         << "ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ,";
+        QTest::newRow("shifted digits") << "!@#$%^&*()_+"
+                                        << "!\"№;%:?*()_+";
+        QTest::newRow("same on both") << "0123456789-= "
+                                      << "0123456789-= ";
+        QTest::newRow("backslash and bar") << "\\|"
+                                           << "\\/";
+        QTest::newRow("a word") << "ghbdtn"
+                                << "привет";
+        QTest::newRow("the start command") << "!gjt[fkb"
+                                           << "!поехали";
     }
 
     void keysMapBothWays()
@@ -55,28 +65,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("word"); // the open question's; empty: none open
         QTest::addColumn<QString>("message"); // empty: no hint
         const QString latinOn = QStringLiteral("Похоже, включена латинская раскладка: ");
-        QTest::newRow("Latin spelling the word") << "ghbdtn" << "привет" << latinOn + "ghbdtn → ПРИВЕТ";
-        QTest::newRow("its beginning") << "ghb" << "привет" << latinOn + "ghb → ПРИ";
-        QTest::newRow("capitals") << "GHB" << "привет" << latinOn + "GHB → ПРИ";
-        QTest::newRow("leading blanks") << "  ghb" << "привет" << latinOn + "ghb → ПРИ";
-        QTest::newRow("the punctuation keys") << "[kt," << "хлеб" << latinOn + "[kt, → ХЛЕБ";
-        QTest::newRow("ё on the grave key") << "`;" << "ёж" << latinOn + "`; → ЁЖ";
+        QTest::newRow("Latin spelling the word") << "ghbdtn"
+                                                 << "привет" << latinOn + "ghbdtn → ПРИВЕТ";
+        QTest::newRow("its beginning") << "ghb"
+                                       << "привет" << latinOn + "ghb → ПРИ";
+        QTest::newRow("capitals") << "GHB"
+                                  << "привет" << latinOn + "GHB → ПРИ";
+        QTest::newRow("leading blanks") << "  ghb"
+                                        << "привет" << latinOn + "ghb → ПРИ";
+        QTest::newRow("the punctuation keys") << "[kt,"
+                                              << "хлеб" << latinOn + "[kt, → ХЛЕБ";
+        QTest::newRow("ё on the grave key") << "`;"
+                                            << "ёж" << latinOn + "`; → ЁЖ";
         QTest::newRow("a command") << "!gjt[fkb" << QString() << latinOn + "!gjt[fkb → !ПОЕХАЛИ";
-        QTest::newRow("a command with a word open") << "!gfep" << "привет" << latinOn + "!gfep → !ПАУЗ";
-        QTest::newRow("Latin spelling another word") << "ghbdtn" << "пока" << QString();
+        QTest::newRow("a command with a word open") << "!gfep"
+                                                    << "привет" << latinOn + "!gfep → !ПАУЗ";
+        QTest::newRow("Latin spelling another word") << "ghbdtn"
+                                                     << "пока" << QString();
         QTest::newRow("Latin with no word open") << "ghbdtn" << QString() << QString();
-        QTest::newRow("mixed, spelling it") << "ghbвет" << "привет" << latinOn + "ghbвет → ПРИВЕТ";
-        QTest::newRow("mixed, not spelling it") << "ghbвfn" << "привет" << QString();
-        QTest::newRow("Cyrillic, right") << "при" << "привет" << QString();
-        QTest::newRow("Cyrillic, wrong") << "ghb" << "ghbdtn" << QString();
-        QTest::newRow("empty") << "" << "привет" << QString();
-        QTest::newRow("blanks") << "   " << "привет" << QString();
-        QTest::newRow("only the shared keys") << "!" << "привет" << QString();
+        QTest::newRow("mixed, spelling it") << "ghbвет"
+                                            << "привет" << latinOn + "ghbвет → ПРИВЕТ";
+        QTest::newRow("mixed, not spelling it") << "ghbвfn"
+                                                << "привет" << QString();
+        QTest::newRow("Cyrillic, right") << "при"
+                                         << "привет" << QString();
+        QTest::newRow("Cyrillic, wrong") << "ghb"
+                                         << "ghbdtn" << QString();
+        QTest::newRow("empty") << ""
+                               << "привет" << QString();
+        QTest::newRow("blanks") << "   "
+                                << "привет" << QString();
+        QTest::newRow("only the shared keys") << "!"
+                                              << "привет" << QString();
         QTest::newRow("reverse: Russian layout, Latin word")
-            << "руддщ" << "hello" << "Похоже, включена русская раскладка: руддщ → HELLO";
-        QTest::newRow("reverse, another word") << "руддщ" << "world" << QString();
-        QTest::newRow("Latin word typed right") << "hel" << "hello" << QString();
-        QTest::newRow("a word with a period") << "n/" << "т.е." << latinOn + "n/ → Т.";
+            << "руддщ"
+            << "hello"
+            << "Похоже, включена русская раскладка: руддщ → HELLO";
+        QTest::newRow("reverse, another word") << "руддщ"
+                                               << "world" << QString();
+        QTest::newRow("Latin word typed right") << "hel"
+                                                << "hello" << QString();
+        QTest::newRow("a word with a period") << "n/"
+                                              << "т.е." << latinOn + "n/ → Т.";
     }
 
     void hintForTheOpenWordOrACommand()

@@ -66,12 +66,16 @@ void checkScripts(QStringView word, QList<QString>& found)
             QString letters;
             for (const QChar c : token) {
                 if (russian ? isLatinLetter(c) : isCyrillicLetter(c))
-                    letters += letters.isEmpty() ? quoted(QStringView(&c, 1)) : QStringLiteral(", ") + quoted(QStringView(&c, 1));
+                    letters += letters.isEmpty() ? quoted(QStringView(&c, 1))
+                                                 : QStringLiteral(", ") + quoted(QStringView(&c, 1));
             }
-            found.append(russian ? QStringLiteral("латинские буквы %1 в русском слове %2: на русской раскладке его не набрать")
-                                       .arg(letters, quoted(token))
-                                 : QStringLiteral("русские буквы %1 в латинском слове %2: на латинской раскладке его не набрать")
-                                       .arg(letters, quoted(token)));
+            found.append(russian
+                    ? QStringLiteral(
+                        "латинские буквы %1 в русском слове %2: на русской раскладке его не набрать")
+                          .arg(letters, quoted(token))
+                    : QStringLiteral(
+                        "русские буквы %1 в латинском слове %2: на латинской раскладке его не набрать")
+                          .arg(letters, quoted(token)));
         }
         begin = end;
     }
@@ -83,7 +87,8 @@ QList<QString> checkEntry(QStringView entry)
     QList<QString> found;
     for (const QChar c : entry) {
         if (isInvalidByte(c)) {
-            found.append(QStringLiteral("недопустимый байт: игра покажет вместо него знак %1").arg(codePoint(c)));
+            found.append(
+                QStringLiteral("недопустимый байт: игра покажет вместо него знак %1").arg(codePoint(c)));
             break;
         }
     }
@@ -108,8 +113,9 @@ QList<QString> checkEntry(QStringView entry)
     for (const QChar c : split.word) {
         if (!isInvalidByte(c) && !KeyboardLayout::isOnUsLayout(c) && !KeyboardLayout::isOnRussianLayout(c)
             && c != u'\t') {
-            found.append(QStringLiteral("знак %1 (%2) в слове %3 не набрать ни на русской, ни на латинской раскладке")
-                             .arg(quoted(QStringView(&c, 1)), codePoint(c), quoted(split.word)));
+            found.append(
+                QStringLiteral("знак %1 (%2) в слове %3 не набрать ни на русской, ни на латинской раскладке")
+                    .arg(quoted(QStringView(&c, 1)), codePoint(c), quoted(split.word)));
             break;
         }
         if (c == u'\t') {
@@ -171,8 +177,10 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, const QByteA
         if (report.encoding == Encoding::Mixed && i < lineRead.size() && lineRead.at(i) == odd) {
             report.findings.append({ line,
                 odd == Read::Windows1251
-                    ? QStringLiteral("строка в Windows-1251, а остальные в UTF-8: игра читает ее как %1").arg(quoted(entry))
-                    : QStringLiteral("строка в UTF-8, а остальные в Windows-1251: игра читает ее как %1").arg(quoted(entry)) });
+                    ? QStringLiteral("строка в Windows-1251, а остальные в UTF-8: игра читает ее как %1")
+                          .arg(quoted(entry))
+                    : QStringLiteral("строка в UTF-8, а остальные в Windows-1251: игра читает ее как %1")
+                          .arg(quoted(entry)) });
         }
         if (entry.size() > DictionaryFile::MaximumEntryLength) {
             report.findings.append({ line,
@@ -196,8 +204,7 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, const QByteA
     }
     if (text.size() < bytes.size()) {
         const qsizetype line = qsizetype(text.count('\n') + (text.count('\r') - text.count("\r\n"))) + 1;
-        report.findings.append(
-            { line, QStringLiteral("нулевой байт: дальше него игра файл не читает") });
+        report.findings.append({ line, QStringLiteral("нулевой байт: дальше него игра файл не читает") });
     }
     if (entries.count() == 0)
         report.findings.append({ 0, QStringLiteral("словарь пустой: игре нечего спросить") });
@@ -256,7 +263,8 @@ int DictionaryCheck::run(const QStringList& files, const QString& folder)
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
             paths.append(dir.filePath(name));
         if (paths.isEmpty()) {
-            write(QStringLiteral("В папке словарей %1 нет ни одного файла.\n").arg(QDir::toNativeSeparators(folder)));
+            write(QStringLiteral("В папке словарей %1 нет ни одного файла.\n")
+                      .arg(QDir::toNativeSeparators(folder)));
             return 1;
         }
     }

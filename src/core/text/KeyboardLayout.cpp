@@ -72,7 +72,8 @@ bool KeyboardLayout::isOnRussianLayout(QChar c)
 {
     // The digit row gives digits and !"№;%:?*()_+ there; the rest of the keys Russian
     // letters and the same - = \ / . , as the US layout.
-    return isRussianLetter(c) || (c >= u'0' && c <= u'9') || QStringView(u" !\"№;%:?*()_+-=\\/.,").contains(c);
+    return isRussianLetter(c) || (c >= u'0' && c <= u'9')
+        || QStringView(u" !\"№;%:?*()_+-=\\/.,").contains(c);
 }
 
 QString KeyboardLayout::Hint::message() const

@@ -57,12 +57,13 @@ bool sendDescriptionChange(QWidget& widget, const QString& text)
         return false;
     static const QMetaType registered = qDBusRegisterMetaType<AtSpiReference>();
     Q_UNUSED(registered);
-    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(interface));
+    const QString path
+        = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(interface));
     QDBusMessage signal = QDBusMessage::createSignal(
         path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
     signal << QStringLiteral("accessible-description") << 0 << 0 << QVariant::fromValue(QDBusVariant(text))
-           << QVariant::fromValue(
-                  AtSpiReference { bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root")) });
+           << QVariant::fromValue(AtSpiReference {
+                  bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root")) });
     return bus.send(signal);
 }
 

@@ -1,0 +1,139 @@
+#include "FakeChatView.h"
+#include "FakeServices.h"
+
+#include "core/chat/ChatWriter.h"
+#include "core/game/GameSession.h"
+#include "ui/chat/LayoutHint.h"
+#include "ui/window/ChatAnnouncer.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+// What a screen reader is given of the chat while the focus stays in the input line, and
+// the keyboard layout hint beside that line.
+class TestAssistance : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void whatIsSpokenOfALine_data()
+    {
+        QTest::addColumn<ChatLine>("line");
+        QTest::addColumn<QString>("spoken");
+        FakeChatView view;
+        FakeClock clock;
+        ChatWriter chat(view, clock);
+        QTest::newRow("a bot line") << chat.botLine(QStringLiteral("Игра началась!")) << "Игра началась!";
+        QTest::newRow("a help line, its blanks closed up")
+            << chat.botLine(QStringLiteral("          \"!топ\"    - лучшие результаты"))
+            << "\"!топ\" - лучшие результаты";
+        QTest::newRow("the player's own line") << chat.playerLine(QStringLiteral("кот")) << QString();
+        QTest::newRow("a blank line") << ChatLine {} << QString();
+        QTest::newRow("a ruler") << ChatLine { QString(20, u' ') + QString(70, u'-') } << QString();
+        QTest::newRow("the question's word") << ChatLine { QString(30, u' ') + QStringLiteral("кот") } << "кот";
+        QTest::newRow("a bot line with nothing said") << chat.botLine(QString()) << QString();
+    }
+
+    void whatIsSpokenOfALine()
+    {
+        QFETCH(ChatLine, line);
+        QFETCH(QString, spoken);
+        QCOMPARE(ChatAnnouncer::spokenText(line), spoken);
+    }
+
+    // The lines one event writes reach the reader as one text, in order, once the event
+    // has ended; the next event's lines as the next. The line keeps its name, and its
+    // description is empty again, so a later focus reads nothing twice.
+    void linesOfOneEventAreOneAnnouncement()
+    {
+        FakeChatView transcript;
+        QLineEdit input;
+        input.setAccessibleName(QStringLiteral("Поле ввода"));
+        ChatAnnouncer announcer(transcript, input);
+        FakeClock clock;
+        ChatWriter chat(announcer, clock);
+        QSignalSpy announced(&announcer, &ChatAnnouncer::announced);
+
+        chat.sayBotLine(QStringLiteral("Установлен новый рекорд скорости для слова из 3 букв!"), false);
+        chat.sayBotVerdict(QStringLiteral("0.23 секунды - от вас получен верный ответ"));
+        chat.sayBotLine(QStringLiteral("Общие очки: 4;  Очки за сеанс: 4;  Цепочка: 1"), false);
+        QCOMPARE(transcript.lines.size(), 4); // every line reaches the chat at once
+        QCOMPARE(announced.size(), 0);
+        QTRY_COMPARE(announced.size(), 1);
+        QCOMPARE(announced.at(0).at(0).toString(),
+            QStringLiteral("Установлен новый рекорд скорости для слова из 3 букв! 0.23 секунды - от вас получен "
+                           "верный ответ. Общие очки: 4; Очки за сеанс: 4; Цепочка: 1."));
+
+        chat.writeQuestionBlock(QStringLiteral("Слово № 3 из 10.     (Букв: 3)"), QString(30, u' ') + "кот");
+        chat.sayPlayerLine(QStringLiteral("пёс"));
+        announcer.announce(QStringLiteral("Похоже, включена латинская раскладка: rjn → КОТ"));
+        QTRY_COMPARE(announced.size(), 2);
+        QCOMPARE(announced.at(1).at(0).toString(),
+            QStringLiteral("Слово № 3 из 10. (Букв: 3). кот. Похоже, включена латинская раскладка: rjn → КОТ."));
+        QCOMPARE(input.accessibleName(), QStringLiteral("Поле ввода"));
+        QCOMPARE(input.accessibleDescription(), QString());
+        QTest::qWait(0);
+        QCOMPARE(announced.size(), 2);
+    }
+
+    void theHintFollowsTheText_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown"); // empty: no hint
+        QTest::newRow("the word on Latin keys")
+            << "привет" << "ghbdtn" << "Похоже, включена латинская раскладка: ghbdtn → ПРИВЕТ";
+        QTest::newRow("a command, no question open")
+            << QString() << "!gfep" << "Похоже, включена латинская раскладка: !gfep → !ПАУЗ";
+        QTest::newRow("another word") << "мост" << "ghbdtn" << QString();
+        QTest::newRow("typed right") << "привет" << "прив" << QString();
+    }
+
+    void theHintFollowsTheText()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QWidget window;
+        auto* input = new QLineEdit(&window);
+        GameSession session;
+        session.currentWord = word;
+        auto* hint = new LayoutHint(*input, session);
+        QSignalSpy appeared(hint, &LayoutHint::appeared);
+        window.show();
+        window.activateWindow();
+        input->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(input->hasFocus());
+
+        // Typed a key at a time: the hint appears once and follows the text.
+        for (qsizetype i = 1; i <= typed.size(); ++i)
+            input->setText(typed.left(i));
+        QCOMPARE(hint->isVisible(), !shown.isEmpty());
+        if (shown.isEmpty()) {
+            QCOMPARE(appeared.size(), 0);
+            return;
+        }
+        QCOMPARE(hint->text(), shown);
+        QCOMPARE(appeared.size(), 1);
+        QVERIFY(hint->isWindow());
+        QCOMPARE(QApplication::focusWidget(), input); // it took no focus
+        QCOMPARE(input->text(), typed); // nor changed the text
+        // Gone as soon as the text no longer matches, back when it does again.
+        input->setText(typed + u'x');
+        QVERIFY(!hint->isVisible());
+        input->setText(typed);
+        QVERIFY(hint->isVisible());
+        // The open question changes under the text: a word it does not spell.
+        session.currentWord = QStringLiteral("ъъъ");
+        hint->refresh();
+        QCOMPARE(hint->isVisible(), word.isEmpty());
+        input->clear();
+        QVERIFY(!hint->isVisible());
+    }
+};
+
+QTEST_MAIN(TestAssistance)
+#include "tst_assistance.moc"
