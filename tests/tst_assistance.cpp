@@ -32,7 +32,8 @@ private Q_SLOTS:
         QTest::newRow("the player's own line") << chat.playerLine(QStringLiteral("кот")) << QString();
         QTest::newRow("a blank line") << ChatLine {} << QString();
         QTest::newRow("a ruler") << ChatLine { QString(20, u' ') + QString(70, u'-') } << QString();
-        QTest::newRow("the question's word") << ChatLine { QString(30, u' ') + QStringLiteral("кот") } << "кот";
+        QTest::newRow("the question's word")
+            << ChatLine { QString(30, u' ') + QStringLiteral("кот") } << "кот";
         QTest::newRow("a bot line with nothing said") << chat.botLine(QString()) << QString();
     }
 
@@ -63,15 +64,17 @@ private Q_SLOTS:
         QCOMPARE(announced.size(), 0);
         QTRY_COMPARE(announced.size(), 1);
         QCOMPARE(announced.at(0).at(0).toString(),
-            QStringLiteral("Установлен новый рекорд скорости для слова из 3 букв! 0.23 секунды - от вас получен "
-                           "верный ответ. Общие очки: 4; Очки за сеанс: 4; Цепочка: 1."));
+            QStringLiteral(
+                "Установлен новый рекорд скорости для слова из 3 букв! 0.23 секунды - от вас получен "
+                "верный ответ. Общие очки: 4; Очки за сеанс: 4; Цепочка: 1."));
 
         chat.writeQuestionBlock(QStringLiteral("Слово № 3 из 10.     (Букв: 3)"), QString(30, u' ') + "кот");
         chat.sayPlayerLine(QStringLiteral("пёс"));
         announcer.announce(QStringLiteral("Похоже, включена латинская раскладка: rjn → КОТ"));
         QTRY_COMPARE(announced.size(), 2);
         QCOMPARE(announced.at(1).at(0).toString(),
-            QStringLiteral("Слово № 3 из 10. (Букв: 3). кот. Похоже, включена латинская раскладка: rjn → КОТ."));
+            QStringLiteral(
+                "Слово № 3 из 10. (Букв: 3). кот. Похоже, включена латинская раскладка: rjn → КОТ."));
         QCOMPARE(input.accessibleName(), QStringLiteral("Поле ввода"));
         QCOMPARE(input.accessibleDescription(), QString());
         QTest::qWait(0);
@@ -83,12 +86,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown"); // empty: no hint
-        QTest::newRow("the word on Latin keys")
-            << "привет" << "ghbdtn" << "Похоже, включена латинская раскладка: ghbdtn → ПРИВЕТ";
-        QTest::newRow("a command, no question open")
-            << QString() << "!gfep" << "Похоже, включена латинская раскладка: !gfep → !ПАУЗ";
-        QTest::newRow("another word") << "мост" << "ghbdtn" << QString();
-        QTest::newRow("typed right") << "привет" << "прив" << QString();
+        QTest::newRow("the word on Latin keys") << "привет"
+                                                << "ghbdtn"
+                                                << "Похоже, включена латинская раскладка: ghbdtn → ПРИВЕТ";
+        QTest::newRow("a command, no question open") << QString() << "!gfep"
+                                                     << "Похоже, включена латинская раскладка: !gfep → !ПАУЗ";
+        QTest::newRow("another word") << "мост"
+                                      << "ghbdtn" << QString();
+        QTest::newRow("typed right") << "привет"
+                                     << "прив" << QString();
     }
 
     void theHintFollowsTheText()

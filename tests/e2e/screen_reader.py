@@ -1,5 +1,5 @@
 """A round played with Orca, the screen reader: the real program on Xvfb with the accessibility
-bus and Orca started in the session (`orca --replace --debug-file`). Every `SPEECH OUTPUT:` line of
+bus and Orca started in the session (`orca --debug-file`). Every `SPEECH OUTPUT:` line of
 Orca's log is what it says; no sound is needed. The focus stays in the input line throughout, and
 each bot line must be spoken once, in order, and the emptied input line never."""
 
@@ -34,7 +34,7 @@ def spoken():
         return []
 
 
-def said_since(mark, fragment, timeout=10):
+def said_since(mark, fragment, timeout=20):
     """Waits until Orca has said something containing fragment since mark; returns all it said since."""
     wait_for(lambda: any(fragment in s for s in spoken()[mark:]), timeout)
     return spoken()[mark:]
@@ -67,11 +67,20 @@ def enter(game, text, fragment):
 try:
     env = dict(desktop.env)
     # Orca's own settings in the run's private home; it speaks nothing aloud without a speech server.
-    orca = desktop.start(["orca", "--replace", "--debug-file", orca_log], env=env,
+    # Not --replace, which kills every Orca of this user, the player's own screen reader included:
+    # this one lives on the run's own buses and disturbs no other.
+    orca = desktop.start(["orca", "--debug-file", orca_log], env=env,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    check(wait_for(lambda: os.path.exists(orca_log) and os.path.getsize(orca_log) > 0, 30), "Orca runs")
+    check(wait_for(lambda: "SPEECH OUTPUT:" in orca_log_text(), 60), "Orca runs and speaks")
     game = Game(desktop, folder)
     check(wait_for(lambda: any("Поле ввода" in s for s in spoken()), 20), "Orca says the focused input line")
+
+    # The start command typed on the Latin layout: the layout note is spoken, then the reply.
+    mark = len(spoken())
+    got = enter(game, "!gjt[fkb", "Неверная команда")
+    notes = [s for s in spoken()[mark:] if "Похоже, включена латинская раскладка: !g" in s]
+    check(len(notes) == 1, f"the layout note is spoken once, when it appears ({notes})")
+    check(sum("Неверная команда" in s for s in got) == 1, "\"Неверная команда\" is spoken once")
 
     got = enter(game, "?", "лучшие результаты")
     help_lines = [s for s in got if "Доступные команды" in s]

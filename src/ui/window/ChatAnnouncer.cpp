@@ -135,9 +135,15 @@ void ChatAnnouncer::flush()
     }
     m_pending.clear();
     const QString text = sentences.join(u' ');
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt's own announcement, which its bridges hand to the screen reader as such.
+    QAccessibleAnnouncementEvent event(&m_inputLine, text);
+    QAccessible::updateAccessibility(&event);
+#else
     m_inputLine.setAccessibleDescription(text);
     if (QAccessible::isActive())
         sendDescriptionChange(m_inputLine, text);
     m_inputLine.setAccessibleDescription(QString());
+#endif
     Q_EMIT announced(text);
 }
