@@ -2,8 +2,8 @@
 
 #include "core/dictionary/DictionaryEntry.h"
 #include "core/dictionary/DictionaryFile.h"
-#include "core/platform/Failure.h"
 #include "core/platform/ProgramPlaces.h"
+#include "core/platform/RegularFile.h"
 #include "core/text/FileText.h"
 #include "core/text/KeyboardLayout.h"
 #include "core/text/LineSplitter.h"
@@ -215,15 +215,16 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, const QByteA
 
 DictionaryCheck::Report DictionaryCheck::checkFile(const QString& path)
 {
-    try {
-        return check(path, DictionaryFile::readBytes(path));
-    } catch (const Failure& failure) {
-        Report report;
-        report.path = path;
-        report.readable = false;
-        report.findings.append({ 0, QStringLiteral("не читается: %1").arg(failure.message()) });
-        return report;
-    }
+    // The same read as the game's (DictionaryFile::readBytes), with the system's reason
+    // said in a Russian sentence.
+    QString reason;
+    if (std::optional<QByteArray> bytes = RegularFile::read(path, DictionaryFile::MaximumSize, &reason))
+        return check(path, *bytes);
+    Report report;
+    report.path = path;
+    report.readable = false;
+    report.findings.append({ 0, QStringLiteral("не читается: %1").arg(reason) });
+    return report;
 }
 
 QString DictionaryCheck::describe(const Report& report)
