@@ -3,16 +3,18 @@
 #include "core/chat/ChatWriter.h"
 
 #include <QAccessible>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QTimer>
-#include <QWidget>
-
-#include <algorithm>
 
 namespace {
 
@@ -68,6 +70,7 @@ bool sendDescriptionChange(QWidget& widget, const QString& text)
 }
 
 } // namespace
+#endif
 
 ChatAnnouncer::ChatAnnouncer(ChatView& transcript, QWidget& inputLine, QObject* parent)
     : QObject(parent)
