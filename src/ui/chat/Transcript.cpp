@@ -344,9 +344,16 @@ void Transcript::paintEvent(QPaintEvent* event)
     m_scrolledSincePaint = false;
     if (m_whenShown.empty())
         return;
-    const std::vector<std::function<void()>> shown = std::exchange(m_whenShown, {});
-    for (const auto& call : shown)
-        call();
+    // The frame reaches the display when the window's backing store is flushed, after
+    // every widget of this paint has drawn: what waits for it runs once the paint's event
+    // has been handled to its end.
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown = std::exchange(m_whenShown, {})] {
+            for (const auto& call : shown)
+                call();
+        },
+        Qt::QueuedConnection);
 }
 
 void Transcript::setTextPointSize(int points)

@@ -38,7 +38,7 @@ public:
     void appendLines(const QList<ChatLine>& lines) override;
     // Unless the transcript is the window's active control, show the end.
     void followEnd() override;
-    // Calls shown once the view has next been painted.
+    // Calls shown once the frame of the view's next paint has been handed to the display.
     void callWhenShown(std::function<void()> shown) override;
 
     // Text size and face of the whole transcript, old and new lines alike.

@@ -135,6 +135,7 @@ void MainWindow::buildControls()
 
     // The input line comes first in the tab order and holds the focus when the window opens.
     m_inputLine = new InputLine(this);
+    m_inputLine->setClock(m_clock);
     m_inputLine->setGeometry(8, 388, 654, 21);
     m_inputLine->setAccessibleName(QStringLiteral("Поле ввода"));
     m_transcript = new Transcript(this);
@@ -334,7 +335,7 @@ void MainWindow::FontBoxKeyUp()
 }
 void MainWindow::SubmitLine()
 {
-    guarded([this] { m_game->submitLine(m_inputLine->text(), m_inputLine->submitKeyAge()); });
+    guarded([this] { m_game->submitLine(m_inputLine->text(), m_inputLine->submitKeyMoment()); });
 }
 void MainWindow::Timer1Timer()
 {
