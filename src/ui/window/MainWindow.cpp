@@ -21,7 +21,6 @@
 #include "ui/window/Accessibility.h"
 #include "ui/window/AppearanceController.h"
 #include "ui/window/ClickableLabel.h"
-#include "ui/window/FirstPaintFills.h"
 #include "ui/window/Fonts.h"
 #include "ui/window/Lifecycle.h"
 #include "ui/window/ScopedApplicationFont.h"
@@ -255,8 +254,6 @@ void MainWindow::changeEvent(QEvent* event)
 
 void MainWindow::showEvent(QShowEvent* event)
 {
-    if (!m_shown)
-        new FirstPaintFills(*this);
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
