@@ -939,7 +939,8 @@ void measureStartUp(const QString& runtimeDir)
         QStringLiteral("start-up to the first frame ÷ a bare Qt Widgets window, offscreen (the game started "
                        "through main's own function)"),
         offscreen.game > 0 ? ratioText(offscreen) : QStringLiteral("NOT MEASURED: a start failed"),
-        QStringLiteral("≤ 3.0"), offscreen.game > 0 && offscreen.game / offscreen.bare <= 3.0);
+        QStringLiteral("none: shown beside the map below, which is the start-up's budget"),
+        offscreen.game > 0);
 
     // The program itself, to its window's map, on an X server without a window manager.
     const QString program = qEnvironmentVariableIsEmpty("LEXIQUESTER_BENCH_PROGRAM")
