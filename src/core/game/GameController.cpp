@@ -151,6 +151,20 @@ void GameController::submitLine(const QString& typed, std::optional<qint64> keyM
         breakStreak();
 }
 
+void GameController::restoreStored(int totalPoints, const RecordTable& records)
+{
+    m_session.totalPoints = totalPoints;
+    m_records = records;
+}
+
+void GameController::resetSession()
+{
+    m_session.started = false;
+    m_session.paused = false;
+    m_session.sessionPoints = 0;
+    m_session.streak = 0;
+}
+
 qint64 GameController::typedMoment(qint64 notBefore) const
 {
     const qint64 now = m_clock.monotonicMs();

@@ -39,6 +39,8 @@ public:
         RandomSource& random, TimerFactory& timers, QObject* parent = nullptr);
 
     GameSession& session() { return m_session; }
+    const GameSession& session() const { return m_session; }
+    const RecordTable& records() const { return m_records; }
     RecordTable& records() { return m_records; }
     GameTimer& questionDelayTimer() { return m_questionDelayTimer; }
     GameTimer& answerTimeoutTimer() { return m_answerTimeoutTimer; }
@@ -48,6 +50,10 @@ public:
     // the key and not to the moment the program got round to it. Throws Failure when a
     // number field holds no number.
     void submitLine(const QString& typed, std::optional<qint64> keyMoment = std::nullopt);
+    // At start-up: what the settings file kept (the points total and the records), and a
+    // game not yet started, with no session points and no streak.
+    void restoreStored(int totalPoints, const RecordTable& records);
+    void resetSession();
     void acceptAnswer();
     void breakStreak();
     void listRecords();

@@ -161,9 +161,7 @@ void MainWindow::connectHandlers()
     SettingsPanel& p = *m_panel;
     connect(m_inputLine, &InputLine::submitted, this, &MainWindow::SubmitLine);
     connect(m_toggle, &QPushButton::clicked, this, &MainWindow::arrowsClick);
-    connect(
-        m_layout, &WindowLayout::frameMayHaveChanged, this, [this] { m_lifecycle->followFrame(); },
-        Qt::QueuedConnection);
+    connect(m_layout, &WindowLayout::wheelTurned, this, &MainWindow::WMMouseWheel);
     connect(p.scrollBarsOption, &QCheckBox::toggled, this, &MainWindow::ScrollBarsOptionClick);
     connect(p.capitalsOption, &QCheckBox::toggled, this, &MainWindow::bigquestClick);
     connect(p.inputTextColourLabel, &ClickableLabel::clicked, this, &MainWindow::InputTextColourLabelClick);
@@ -236,20 +234,20 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FormResize();
-    m_lifecycle->followFrame();
+    m_layout->followFrame();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    m_lifecycle->followFrame();
+    m_layout->followFrame();
 }
 
 void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        m_lifecycle->followFrame();
+        m_layout->followFrame();
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -257,7 +255,7 @@ void MainWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        m_lifecycle->firstShown();
+        m_layout->firstShown();
     }
 }
 
