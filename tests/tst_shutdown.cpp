@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 #include "core/game/GameController.h"
+#include "ui/window/WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -78,6 +79,31 @@ private Q_SLOTS:
         // What the session manager's commit request reaches: the window's save for it.
         window.saveForSessionEnd();
         QVERIFY(fixture.readFile(QStringLiteral("Settings.ini")).contains("och=41"));
+    }
+
+    // A desktop may park a minimised window anywhere (Windows sends it to -32000); what is
+    // saved is the rectangle it had when last seen.
+    void aMinimisedWindowSavesItsLastShownRectangle()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(120, 90, 900, 500);
+        QTRY_COMPARE(window.geometry(), QRect(120, 90, 900, 500));
+        const QRect shown = window.layout().outerRect();
+        window.showMinimized();
+        QTRY_VERIFY(window.isMinimized());
+        window.setGeometry(-32000, -32000, 160, 30);
+        QTRY_COMPARE(window.geometry().topLeft(), QPoint(-32000, -32000));
+        fixture.stop();
+        const QByteArray saved = fixture.readFile(QStringLiteral("Settings.ini"));
+        const QString expected = QStringLiteral("X=%1\nY=%2\nH=%3\nW=%4")
+                                     .arg(shown.x())
+                                     .arg(shown.y())
+                                     .arg(shown.height())
+                                     .arg(shown.width());
+        QVERIFY2(saved.contains(expected.toLatin1()), qPrintable(expected + QString::fromLatin1(saved)));
     }
 };
 
