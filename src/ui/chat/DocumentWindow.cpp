@@ -48,7 +48,8 @@ void DocumentWindow::queueTakingOut()
     if (std::exchange(m_takingOutQueued, true))
         return;
     // Posted to the view, with whose other posted work it is handled.
-    QMetaObject::invokeMethod(&m_view.edit, [this] { takeOutEarlyLines(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_view.edit, [this] { takeOutEarlyLines(); }, Qt::QueuedConnection);
 }
 
 int DocumentWindow::batchLines() const
@@ -95,7 +96,8 @@ void DocumentWindow::takeOutEarlyLines()
     // line takes at least one line of the view).
     const QTextCursor selection = m_view.edit.textCursor();
     const int reach = std::min(m_view.firstVisibleLine() - std::max(2 * batch, nearTopLines() + batch),
-        selection.hasSelection() ? doc->findBlock(selection.selectionStart()).blockNumber() : doc->blockCount());
+        selection.hasSelection() ? doc->findBlock(selection.selectionStart()).blockNumber()
+                                 : doc->blockCount());
     const int count = std::min({ doc->blockCount() - m_linesKept, batch, reach });
     if (count <= 0)
         return; // looked at again after the next line
@@ -114,7 +116,8 @@ void DocumentWindow::bringBackWhenNearTop(int value)
 {
     if (m_firstInDocument == 0 || value > nearTopLines() || std::exchange(m_bringingBackQueued, true))
         return;
-    QMetaObject::invokeMethod(&m_view.edit, [this] { bringBackEarlierLines(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_view.edit, [this] { bringBackEarlierLines(); }, Qt::QueuedConnection);
 }
 
 void DocumentWindow::bringBackEarlierLines()
