@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -587,18 +588,20 @@ std::pair<double, double> measureRefills(Game& game, const QString& path, int en
 
 void measureDictionaries(const Folder& folder)
 {
-    // Each load into a window of its own, fresh, in turns: nothing else in the window (a
-    // long chat, a dictionary loaded before) adds to one figure and not to the other. Each
-    // window starts as a first start would, with the shipped dictionary.
+    // Each load into a window of its own in a process of its own, in turns: nothing else in
+    // the window (a long chat, a dictionary loaded before) nor memory the process already
+    // holds adds to one figure and not to the other. Each window starts as a first start
+    // would, with the shipped dictionary.
     const auto freshLoad = [&folder](const QString& name, int entries, bool& loaded) {
         QFile::remove(folder.path(QStringLiteral("Settings.ini")));
-        Game fresh(folder);
-        QElapsedTimer timer;
-        timer.start();
-        fresh.chooseDictionary(name);
-        const double took = msSince(timer);
-        loaded = loaded && fresh.window->dictionary().dictionarySize() == entries;
-        return took;
+        QProcess process;
+        process.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("loadonce"), folder.folder(), name, QString::number(entries) });
+        process.waitForFinished(60000);
+        const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
+        const bool ok = process.exitCode() == 0 && words.size() == 2 && words.at(0) == "loaded";
+        loaded = loaded && ok;
+        return ok ? words.at(1).toDouble() : -1.0;
     };
     std::vector<double> loads1m;
     std::vector<double> loads100k;
@@ -628,7 +631,7 @@ void measureDictionaries(const Folder& folder)
             .arg(QString::number(load1m / iconv, 'f', 2), ms(load1m, 0), ms(iconv, 0), notLoaded),
         QStringLiteral("≤ 1.2"), load1m / iconv <= 1.2 && loaded);
 
-    report(QStringLiteral("the same, 1M ÷ 100k entries, each on a fresh window"),
+    report(QStringLiteral("the same, 1M ÷ 100k entries, each on a fresh window in a process of its own"),
         QStringLiteral("%1 (%2 vs %3)")
             .arg(QString::number(load1m / load100k, 'f', 2), ms(load1m, 0), ms(load100k, 1)),
         QStringLiteral("≤ 10.5"), load1m / load100k <= 10.5);
@@ -994,6 +997,25 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList only = app.arguments().mid(1);
+    if (only.size() == 4 && only.at(0) == u"loadonce") {
+        // One dictionary chosen in a fresh window of a fresh process: "loaded" and the time.
+        const QString folder = only.at(1);
+        QuietDialogs dialogs;
+        SilentPlayer player;
+        MainWindow window(ProgramPlaces(folder), MainWindowServices { &dialogs, nullptr, nullptr, &player });
+        window.resize(800, 450);
+        window.show();
+        runUntilIdle();
+        window.settingsPanel().dictionaryBox->setEditText(only.at(2));
+        QElapsedTimer timer;
+        timer.start();
+        window.DictionaryBoxChange();
+        const double took = msSince(timer);
+        const bool loaded = window.dictionary().dictionarySize() == only.at(3).toInt();
+        std::printf("%s %.3f\n", loaded ? "loaded" : "failed", took);
+        std::fflush(stdout);
+        std::_Exit(loaded ? 0 : 1); // the window's shutdown would write settings
+    }
     const auto wanted = [&only](const char* name) {
         return (only.isEmpty() && qstrcmp(name, "restyle") != 0 && qstrcmp(name, "lines") != 0
                    && qstrcmp(name, "longline") != 0 && qstrcmp(name, "load") != 0)
