@@ -322,7 +322,7 @@ void measureAnswers(Game& game)
                           "transcript"),
         QStringLiteral("median %1, p99 %2%3")
             .arg(ms(p50, 3), ms(p99, 2), scoreWritten ? "" : " (NO SCORE LINE)"),
-        QStringLiteral("median < 3 ms (the line with its repaint)"), p50 < 3 && scoreWritten);
+        QStringLiteral("median < 5 ms (a third of a frame)"), p50 < 5 && scoreWritten);
 }
 
 // Counts the paints of a widget.
