@@ -9,12 +9,15 @@
 #include "core/platform/Dialogs.h"
 #include "core/platform/GameTimer.h"
 #include "core/platform/ProgramPlaces.h"
+#include "core/platform/SystemClock.h"
 #include "core/platform/SystemTimers.h"
 #include "core/sound/SoundPlayer.h"
 #include "ui/chat/InputLine.h"
 #include "ui/chat/Transcript.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SettingsPanel.h"
+
+#include "MapWatch.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMutex>
@@ -39,10 +43,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -141,13 +147,14 @@ QString randomWord(QRandomGenerator& random, int minLength, int maxLength)
     return word;
 }
 
-// A Windows-1251 dictionary of the given number of entries, a third of them with an explanation.
-void writeDictionary(const QString& path, int entries)
+// A dictionary of the given number of entries, a third of them with an explanation, in
+// Windows-1251 or in UTF-8.
+void writeDictionary(const QString& path, int entries, const char* encoding = "windows-1251")
 {
     QRandomGenerator random(entries);
     QByteArray bytes;
     bytes.reserve(qsizetype(entries) * 18);
-    QStringEncoder cp1251("windows-1251");
+    QStringEncoder cp1251(encoding);
     for (int i = 0; i < entries; ++i) {
         QString line = randomWord(random, 4, 10);
         if (i % 3 == 0)
@@ -174,6 +181,7 @@ public:
             return;
         writeDictionary(path(QStringLiteral("dic/words100k")), 100000);
         writeDictionary(path(QStringLiteral("dic/words1m")), 1000000);
+        writeDictionary(path(QStringLiteral("dic/utf8words1m")), 1000000, "UTF-8");
     }
     QString folder() const { return m_dir.path() + u'/'; }
     QString path(const QString& name) const { return folder() + name; }
@@ -301,18 +309,20 @@ void measureAnswers(Game& game)
         game.input().setText(game.game().session().currentWord);
         timer.start();
         game.pressEnter();
-        costs.push_back(msSince(timer));
         scoreWritten = scoreWritten && game.transcript().lastLine().contains(QStringLiteral("Общие очки"));
+        // Until the window is idle: the lines painted, the time's start and the scroll done.
         runUntilIdle();
+        costs.push_back(msSince(timer));
     }
     game.type(QStringLiteral("!пауза"));
     runUntilIdle();
     const double p50 = median(costs);
     const double p99 = percentile(costs, 99);
-    report(QStringLiteral("Enter on a correct answer → score line written, 100,000-line transcript"),
+    report(QStringLiteral("Enter on a correct answer → score line written and the window idle, 100,000-line "
+                          "transcript"),
         QStringLiteral("median %1, p99 %2%3")
             .arg(ms(p50, 3), ms(p99, 2), scoreWritten ? "" : " (NO SCORE LINE)"),
-        QStringLiteral("median < 0.5 ms"), p50 < 0.5 && scoreWritten);
+        QStringLiteral("median < 5 ms (a third of a frame)"), p50 < 5 && scoreWritten);
 }
 
 // Counts the paints of a widget.
@@ -533,88 +543,185 @@ void measureGameTimer(Game& game)
         QStringLiteral("< 30 ms"), maximum(lateness) < 30);
 }
 
-double iconvMs(const QString& path)
+double iconvMs(const QString& path, const QString& from, const QString& to)
 {
     QProcess iconv;
     iconv.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    iconv.start(QStringLiteral("iconv"),
-        { QStringLiteral("-f"), QStringLiteral("CP1251"), QStringLiteral("-t"), QStringLiteral("UTF-8"),
-            path });
+    iconv.start(QStringLiteral("iconv"), { QStringLiteral("-f"), from, QStringLiteral("-t"), to, path });
     iconv.waitForFinished(-1);
     return msSince(timer);
 }
 
-void measureDictionaries(Game& game, const Folder& folder)
+// The refill at the end of a pass (the question that takes the last entry reads the file
+// again), until the window is idle; edited: the player has changed the file during the
+// pass, so that it is read and decoded anew. Returns the medians.
+std::pair<double, double> measureRefills(Game& game, const QString& path, int entries, bool& refilled)
 {
-    std::vector<double> loads1m;
-    std::vector<double> loads100k;
-    std::vector<double> iconvs;
     QElapsedTimer timer;
-    for (int i = 0; i < 5; ++i) {
-        timer.start();
-        game.chooseDictionary(QStringLiteral("words1m"));
-        loads1m.push_back(msSince(timer));
-        iconvs.push_back(iconvMs(folder.path(QStringLiteral("dic/words1m"))));
-        timer.start();
-        game.chooseDictionary(QStringLiteral("words100k"));
-        loads100k.push_back(msSince(timer));
-        runUntilIdle();
-    }
-    const double load1m = median(loads1m);
-    const double load100k = median(loads100k);
-    const double iconv = median(iconvs);
-    const bool loaded = game.window->dictionary().dictionarySize() == 100000;
-    report(QStringLiteral(
-               "1,000,000-entry Windows-1251 dictionary load ÷ iconv -f CP1251 -t UTF-8 of the same file"),
-        QStringLiteral("%1 (%2 vs %3)%4")
-            .arg(QString::number(load1m / iconv, 'f', 2), ms(load1m, 0), ms(iconv, 0),
-                loaded ? "" : " (NOT LOADED)"),
-        QStringLiteral("≤ 1.2"), load1m / iconv <= 1.2 && loaded);
-    report(QStringLiteral("the same, 1M ÷ 100k entries"),
-        QStringLiteral("%1 (%2 vs %3)")
-            .arg(QString::number(load1m / load100k, 'f', 2), ms(load1m, 0), ms(load100k, 1)),
-        QStringLiteral("≤ 10.5"), load1m / load100k <= 10.5);
-
-    // The question that takes the last entry of a pass reads the file again.
-    game.chooseDictionary(QStringLiteral("words1m"));
-    std::vector<double> refills;
-    bool refilled = true;
-    for (int i = 0; i < 3; ++i) {
+    const auto refill = [&] {
         WordQueue& queue = game.window->dictionary().wordQueue();
         while (queue.count() > 1)
             queue.removeAt(queue.count() - 1);
         timer.start();
         game.window->Timer1Timer();
-        refills.push_back(msSince(timer));
-        refilled = refilled && queue.count() == 1000000;
         runUntilIdle();
-    }
-    // The same when the player has edited the file during the pass: read and decoded anew.
-    std::vector<double> rereads;
+        return msSince(timer);
+    };
+    std::vector<double> unchanged;
     for (int i = 0; i < 3; ++i) {
-        QFile file(folder.path(QStringLiteral("dic/words1m")));
+        unchanged.push_back(refill());
+        refilled = refilled && game.window->dictionary().wordQueue().count() == entries;
+    }
+    std::vector<double> edited;
+    for (int i = 0; i < 3; ++i) {
+        QFile file(path);
         file.open(QIODevice::Append);
         file.write(QByteArray("added") + QByteArray::number(i) + "\r\n");
         file.close();
-        WordQueue& queue = game.window->dictionary().wordQueue();
-        while (queue.count() > 1)
-            queue.removeAt(queue.count() - 1);
-        timer.start();
-        game.window->Timer1Timer();
-        rereads.push_back(msSince(timer));
-        refilled = refilled && queue.count() == 1000001 + i;
+        edited.push_back(refill());
+        refilled = refilled && game.window->dictionary().wordQueue().count() == entries + 1 + i;
+    }
+    return { median(unchanged), median(edited) };
+}
+
+void measureDictionaries(const Folder& folder)
+{
+    // Each load into a window of its own in a process of its own, in turns: nothing else in
+    // the window (a long chat, a dictionary loaded before) nor memory the process already
+    // holds adds to one figure and not to the other. Each window starts as a first start
+    // would, with the shipped dictionary.
+    const auto freshLoad = [&folder](const QString& name, int entries, bool& loaded) {
+        QFile::remove(folder.path(QStringLiteral("Settings.ini")));
+        QProcess process;
+        process.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("loadonce"), folder.folder(), name, QString::number(entries) });
+        process.waitForFinished(60000);
+        const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
+        const bool ok = process.exitCode() == 0 && words.size() == 2 && words.at(0) == "loaded";
+        loaded = loaded && ok;
+        return ok ? words.at(1).toDouble() : -1.0;
+    };
+    std::vector<double> loads1m;
+    std::vector<double> loads100k;
+    std::vector<double> loadsUtf8;
+    std::vector<double> iconvs;
+    std::vector<double> iconvsUtf8;
+    bool loaded = true;
+    for (int i = 0; i < 5; ++i) {
+        loads1m.push_back(freshLoad(QStringLiteral("words1m"), 1000000, loaded));
+        iconvs.push_back(iconvMs(
+            folder.path(QStringLiteral("dic/words1m")), QStringLiteral("CP1251"), QStringLiteral("UTF-8")));
+        loads100k.push_back(freshLoad(QStringLiteral("words100k"), 100000, loaded));
+        loadsUtf8.push_back(freshLoad(QStringLiteral("utf8words1m"), 1000000, loaded));
+        iconvsUtf8.push_back(iconvMs(folder.path(QStringLiteral("dic/utf8words1m")), QStringLiteral("UTF-8"),
+            QStringLiteral("UTF-16LE")));
+    }
+    const double load1m = median(loads1m);
+    const double load100k = median(loads100k);
+    const double loadUtf8 = median(loadsUtf8);
+    const double iconv = median(iconvs);
+    const double iconvUtf8 = median(iconvsUtf8);
+    const QString notLoaded = loaded ? QString() : QStringLiteral(" (NOT LOADED)");
+    report(
+        QStringLiteral("1,000,000-entry Windows-1251 dictionary load ÷ iconv -f CP1251 -t UTF-8 of the same "
+                       "file, fresh window"),
+        QStringLiteral("%1 (%2 vs %3)%4")
+            .arg(QString::number(load1m / iconv, 'f', 2), ms(load1m, 0), ms(iconv, 0), notLoaded),
+        QStringLiteral("≤ 1.2"), load1m / iconv <= 1.2 && loaded);
+
+    report(QStringLiteral("the same, 1M ÷ 100k entries, each on a fresh window in a process of its own"),
+        QStringLiteral("%1 (%2 vs %3)")
+            .arg(QString::number(load1m / load100k, 'f', 2), ms(load1m, 0), ms(load100k, 1)),
+        QStringLiteral("≤ 10.5"), load1m / load100k <= 10.5);
+    report(
+        QStringLiteral("1,000,000-entry UTF-8 dictionary load ÷ iconv -f UTF-8 -t UTF-16LE of the same file"),
+        QStringLiteral("%1 (%2 vs %3)%4")
+            .arg(QString::number(loadUtf8 / iconvUtf8, 'f', 2), ms(loadUtf8, 0), ms(iconvUtf8, 0), notLoaded),
+        QStringLiteral("≤ 1.2"), loadUtf8 / iconvUtf8 <= 1.2 && loaded);
+
+    bool refilled = true;
+    QFile::remove(folder.path(QStringLiteral("Settings.ini")));
+    Game large(folder);
+    large.chooseDictionary(QStringLiteral("words1m"));
+    large.type(QStringLiteral("!поехали"));
+    const auto [refill, reread]
+        = measureRefills(large, folder.path(QStringLiteral("dic/words1m")), 1000000, refilled);
+    large.chooseDictionary(QStringLiteral("utf8words1m"));
+    const auto [refillUtf8, rereadUtf8]
+        = measureRefills(large, folder.path(QStringLiteral("dic/utf8words1m")), 1000000, refilled);
+    large.type(QStringLiteral("!пауза"));
+    runUntilIdle();
+    report(QStringLiteral(
+               "the question that empties the queue at 1M entries (refill), until idle: file unchanged; "
+               "edited; the same for UTF-8"),
+        QStringLiteral("%1; %2; UTF-8 %3; %4%5")
+            .arg(ms(refill, 1), ms(reread, 1), ms(refillUtf8, 1), ms(rereadUtf8, 1),
+                refilled ? "" : " (NOT REFILLED)"),
+        QStringLiteral("< 100 ms"),
+        refill < 100 && reread < 100 && refillUtf8 < 100 && rereadUtf8 < 100 && refilled);
+}
+
+qint64 monotonicNow()
+{
+    QElapsedTimer now;
+    now.start();
+    return now.msecsSinceReference();
+}
+
+void sendKey(QWidget& input, QEvent::Type type, int key, const QString& text, qint64 stamp)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, text);
+    event.setTimestamp(quint64(stamp));
+    QApplication::sendEvent(&input, &event);
+}
+
+// The GUI thread stalls between the Enter key going down and its handling (a swap storm,
+// a suspended lid): the answer's moment is still the key's. Measured as the game's answer
+// moment less the moment the key really went down, on the game's own clock.
+void measureFairness(const Folder& folder)
+{
+    SystemClock clock;
+    QuietDialogs dialogs;
+    SilentPlayer player;
+    MainWindow window(
+        ProgramPlaces(folder.folder()), MainWindowServices { &dialogs, &clock, nullptr, &player });
+    window.resize(800, 450);
+    window.show();
+    runUntilIdle();
+    const qint64 gameOffset = monotonicNow() - clock.monotonicMs();
+    InputLine& input = window.inputLine();
+    input.setText(QStringLiteral("!поехали"));
+    sendKey(input, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), monotonicNow());
+    QStringList added;
+    double worst = 0;
+    bool answered = true;
+    for (const int stall : { 200, 1500, 5000 }) {
+        window.Timer1Timer();
+        runUntilIdle();
+        const GameSession& session = window.game().session();
+        // The player types the word, each key handled as it goes down.
+        for (const QChar letter : session.currentWord) {
+            QThread::msleep(20);
+            sendKey(input, QEvent::KeyPress, Qt::Key_A, letter, monotonicNow());
+            sendKey(input, QEvent::KeyRelease, Qt::Key_A, letter, monotonicNow());
+        }
+        QThread::msleep(100);
+        const qint64 keyDown = monotonicNow();
+        QThread::msleep(quint32(stall));
+        const int streak = session.streak;
+        sendKey(input, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), keyDown);
+        answered = answered && session.streak == streak + 1;
+        const qint64 late = session.lastMoment - (keyDown - gameOffset);
+        worst = std::max(worst, double(std::abs(late)));
+        added.append(QStringLiteral("%1 s: %2 ms").arg(stall / 1000.0).arg(late));
         runUntilIdle();
     }
-    game.type(QStringLiteral("!пауза"));
-    runUntilIdle();
-    const double refill = median(refills);
-    const double reread = median(rereads);
     report(
-        QStringLiteral("the question that empties the queue at 1M entries (refill): file unchanged; edited"),
-        QStringLiteral("%1; %2%3").arg(ms(refill, 1), ms(reread, 1), refilled ? "" : " (NOT REFILLED)"),
-        QStringLiteral("< 100 ms"), refill < 100 && reread < 100 && refilled);
+        QStringLiteral("a stall between the Enter key and its handling: time added to the player's answer"),
+        added.join(QStringLiteral("; ")) + (answered ? QString() : QStringLiteral(" (NOT ANSWERED)")),
+        QStringLiteral("< 5 ms for stalls of 0.2, 1.5 and 5 s"), worst < 5 && answered);
 }
 
 // One question cycle: the question, then the correct answer typed and sent.
@@ -720,21 +827,40 @@ struct StartUp
     double bare;
 };
 
-StartUp measureStartUps(const Folder& folder, const QProcessEnvironment& environment)
+// A first start beside the shipped dictionary: the program copied into a fresh program
+// folder of its own, as an unpacked release is.
+class ProgramCopy
 {
-    const QString dir = QCoreApplication::applicationDirPath();
+public:
+    explicit ProgramCopy(const QString& program)
+        : m_folder(Folder::ShippedOnly)
+        , m_path(m_folder.path(QFileInfo(program).fileName()))
+    {
+        QFile::copy(program, m_path);
+        QFile::setPermissions(m_path, QFile::permissions(program));
+    }
+    QString path() const { return m_path; }
+
+private:
+    Folder m_folder;
+    QString m_path;
+};
+
+template <typename Start> StartUp pairsOfStarts(Start&& start)
+{
     std::vector<double> games;
     std::vector<double> bares;
     // Fifteen pairs: on a shared machine a start now and then takes twice its time.
     for (int i = 0; i < 15; ++i) {
-        games.push_back(
-            startUpMs(dir + QStringLiteral("/bench_start_game"), { folder.folder() }, environment));
-        bares.push_back(startUpMs(dir + QStringLiteral("/bench_start_bare"), {}, environment));
+        games.push_back(start(true));
+        bares.push_back(start(false));
     }
     // The first pair warms the caches.
     games.erase(games.begin());
     bares.erase(bares.begin());
-    return { median(games), median(bares) };
+    const bool failed = std::any_of(games.begin(), games.end(), [](double t) { return t < 0; })
+        || std::any_of(bares.begin(), bares.end(), [](double t) { return t < 0; });
+    return failed ? StartUp { -1, -1 } : StartUp { median(games), median(bares) };
 }
 
 // An X server of its own, for the start-up to the window's map.
@@ -768,34 +894,96 @@ private:
     QProcess m_process;
 };
 
-void measureStartUp(const Folder& folder, const QString& runtimeDir)
+// A desktop session's message bus of its own.
+class SessionBus
 {
+public:
+    SessionBus()
+    {
+        m_process.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+        QElapsedTimer timer;
+        timer.start();
+        while (
+            !m_process.canReadLine() && timer.elapsed() < 10000 && m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(1000);
+        address = QString::fromLocal8Bit(m_process.readLine().trimmed());
+    }
+    ~SessionBus()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    QString address;
+
+private:
+    QProcess m_process;
+};
+
+QString ratioText(const StartUp& startUp)
+{
+    return QStringLiteral("%1 (%2 vs %3)")
+        .arg(QString::number(startUp.game / startUp.bare, 'f', 2), ms(startUp.game, 1), ms(startUp.bare, 1));
+}
+
+void measureStartUp(const QString& runtimeDir)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString bare = dir + QStringLiteral("/bench_start_bare");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const StartUp offscreen = measureStartUps(folder, environment);
-    const double offscreenRatio = offscreen.game / offscreen.bare;
-    const bool offscreenMet = offscreen.game > 0 && offscreen.bare > 0 && offscreenRatio <= 3.0;
-    report(QStringLiteral("start-up to the first frame ÷ a bare Qt Widgets window, offscreen"),
-        QStringLiteral("%1 (%2 vs %3)")
-            .arg(QString::number(offscreenRatio, 'f', 2), ms(offscreen.game, 1), ms(offscreen.bare, 1)),
-        QStringLiteral("≤ 3.0"), offscreenMet);
 
+    // In one process, to its first frame: the game through main's own function.
+    const ProgramCopy startGame(dir + QStringLiteral("/bench_start_game"));
+    const StartUp offscreen = pairsOfStarts(
+        [&](bool game) { return startUpMs(game ? startGame.path() : bare, {}, environment); });
+    report(
+        QStringLiteral("start-up to the first frame ÷ a bare Qt Widgets window, offscreen (the game started "
+                       "through main's own function)"),
+        offscreen.game > 0 ? ratioText(offscreen) : QStringLiteral("NOT MEASURED: a start failed"),
+        QStringLiteral("none: shown beside the map below, which is the start-up's budget"),
+        offscreen.game > 0);
+
+    // The program itself, to its window's map, on an X server without a window manager.
+    const QString program = qEnvironmentVariableIsEmpty("LEXIQUESTER_BENCH_PROGRAM")
+        ? QStringLiteral(LEXIQUESTER_PROGRAM)
+        : qEnvironmentVariable("LEXIQUESTER_BENCH_PROGRAM");
+    const QString mapLabel
+        = QStringLiteral("start-up of the program to its window's map (MapNotify) ÷ a bare "
+                         "Qt Widgets window, Xvfb, ");
     XServer server;
-    if (server.display.isEmpty()) {
-        report(QStringLiteral("start-up to the window's map ÷ a bare Qt Widgets window, Xvfb"),
-            QStringLiteral("not measured: no Xvfb"), QStringLiteral("≤ 1.7"), false);
+    std::optional<MapWatch> watch;
+    if (!server.display.isEmpty())
+        watch.emplace(server.display);
+    if (!watch || !watch->isConnected()) {
+        report(mapLabel + QStringLiteral("with a session bus"), QStringLiteral("NOT MEASURED: no Xvfb"),
+            QStringLiteral("≤ 2.0"), false);
         return;
     }
+    const ProgramCopy game(program);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), server.display);
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    const StartUp xvfb = measureStartUps(folder, environment);
-    const double xvfbRatio = xvfb.game / xvfb.bare;
-    report(QStringLiteral("start-up to the window's map ÷ a bare Qt Widgets window, Xvfb"),
-        QStringLiteral("%1 (%2 vs %3)")
-            .arg(QString::number(xvfbRatio, 'f', 2), ms(xvfb.game, 1), ms(xvfb.bare, 1)),
-        QStringLiteral("≤ 1.7"), xvfb.game > 0 && xvfb.bare > 0 && xvfbRatio <= 1.7);
+    const auto toMap = [&](const QProcessEnvironment& env) {
+        return pairsOfStarts([&](bool isGame) { return watch->timeToMap(isGame ? game.path() : bare, env); });
+    };
+    {
+        // As on a desktop, which has a session bus.
+        SessionBus bus;
+        QProcessEnvironment withBus = environment;
+        withBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+        const StartUp mapped = bus.address.isEmpty() ? StartUp { -1, -1 } : toMap(withBus);
+        report(mapLabel + QStringLiteral("with a session bus"),
+            mapped.game > 0 ? ratioText(mapped) : QStringLiteral("NOT MEASURED: no map or no session bus"),
+            QStringLiteral("≤ 2.0"), mapped.game > 0 && mapped.game / mapped.bare <= 2.0);
+    }
+    QProcessEnvironment withoutBus = environment;
+    withoutBus.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    const StartUp mapped = toMap(withoutBus);
+    report(mapLabel + QStringLiteral("without a session bus"),
+        mapped.game > 0 ? ratioText(mapped) : QStringLiteral("NOT MEASURED: no map"),
+        QStringLiteral("none: shown beside the one above"), mapped.game > 0);
 }
 
 } // namespace
@@ -809,6 +997,25 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList only = app.arguments().mid(1);
+    if (only.size() == 4 && only.at(0) == u"loadonce") {
+        // One dictionary chosen in a fresh window of a fresh process: "loaded" and the time.
+        const QString folder = only.at(1);
+        QuietDialogs dialogs;
+        SilentPlayer player;
+        MainWindow window(ProgramPlaces(folder), MainWindowServices { &dialogs, nullptr, nullptr, &player });
+        window.resize(800, 450);
+        window.show();
+        runUntilIdle();
+        window.settingsPanel().dictionaryBox->setEditText(only.at(2));
+        QElapsedTimer timer;
+        timer.start();
+        window.DictionaryBoxChange();
+        const double took = msSince(timer);
+        const bool loaded = window.dictionary().dictionarySize() == only.at(3).toInt();
+        std::printf("%s %.3f\n", loaded ? "loaded" : "failed", took);
+        std::fflush(stdout);
+        std::_Exit(loaded ? 0 : 1); // the window's shutdown would write settings
+    }
     const auto wanted = [&only](const char* name) {
         return (only.isEmpty() && qstrcmp(name, "restyle") != 0 && qstrcmp(name, "lines") != 0
                    && qstrcmp(name, "longline") != 0 && qstrcmp(name, "load") != 0)
@@ -831,8 +1038,11 @@ int main(int argc, char* argv[])
         measureRestyle(game);
         measureKeyLatency(game);
         measureGameTimer(game);
-        measureDictionaries(game, folder);
     }
+    if (wanted("dictionaries"))
+        measureDictionaries(folder);
+    if (wanted("fairness"))
+        measureFairness(folder);
     if (wanted("lines")) {
         Game game(folder);
         const int lines = qEnvironmentVariableIntValue("LEXIQUESTER_BENCH_LINES");
@@ -875,7 +1085,7 @@ int main(int argc, char* argv[])
     // A first start beside the shipped dictionary: the games above leave their settings,
     // a 1,000,000-entry dictionary among them, in the folder they share.
     if (wanted("startup"))
-        measureStartUp(Folder(Folder::ShippedOnly), runtime.path());
+        measureStartUp(runtime.path());
 
     const long missed = std::count_if(figures.begin(), figures.end(), [](const Figure& f) { return !f.met; });
     std::printf("\n%ld of %zu figures within budget\n", long(figures.size()) - missed, figures.size());

@@ -1,28 +1,26 @@
 #include "WindowFixture.h"
 #include "WindowHelpers.h"
 #include "core/game/GameController.h"
+#include "core/game/KeyMoments.h"
 #include "ui/chat/InputLine.h"
+#include "ui/chat/Transcript.h"
 #include "ui/window/MainWindow.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTest>
 
-// An answer is timed from the moment its question is first on screen to the
-// moment the Enter key went down, so that the program's own delays are not the
-// player's.
+// An answer is timed from the moment its question's frame reached the display to the
+// moment the Enter key went down, so that the program's own delays, however long, are
+// not the player's. Everything runs on the fake clock: a stall is the clock moving on
+// between a key's stamp and its handling.
 class TestAnswerTiming : public QObject
 {
     Q_OBJECT
 
 private:
-    static qint64 monotonicNow()
-    {
-        QElapsedTimer now;
-        now.start();
-        return now.msecsSinceReference();
-    }
+    // The window system's stamps run on a clock of their own: this far from the game's.
+    static constexpr qint64 StampOffset = 7'000'000;
 
     // The time the verdict announced, in milliseconds (hundredths, as shown).
     static int announced(Transcript& transcript)
@@ -37,86 +35,237 @@ private:
         return -1;
     }
 
-    static void pressEnterAt(InputLine& input, quint64 timestamp)
+    static quint64 stampAt(qint64 gameMoment) { return quint64(gameMoment + StampOffset); }
+
+    static void sendKey(InputLine& input, QEvent::Type type, int key, const QString& text, quint64 stamp)
     {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        press.setTimestamp(timestamp);
-        QApplication::sendEvent(&input, &press);
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        event.setTimestamp(stamp);
+        QApplication::sendEvent(&input, &event);
+    }
+
+    // The player types the word, each key handled as it goes down: the field learns the
+    // stamps' clock.
+    static void typeWord(WindowFixture& fixture, InputLine& input, const QString& word)
+    {
+        for (const QChar letter : word) {
+            const quint64 stamp = stampAt(fixture.clock.monotonicMs());
+            sendKey(input, QEvent::KeyPress, Qt::Key_A, letter, stamp);
+            sendKey(input, QEvent::KeyRelease, Qt::Key_A, letter, stamp);
+            fixture.clock.advance(30);
+        }
+    }
+
+    // Enter goes down now and is handled after the program has stalled for `stall` ms.
+    static void pressEnterHandledAfter(WindowFixture& fixture, InputLine& input, qint64 stall)
+    {
+        const quint64 stamp = stampAt(fixture.clock.monotonicMs());
+        fixture.clock.advance(stall);
+        sendKey(input, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), stamp);
+    }
+
+    static MainWindow& startShown(WindowFixture& fixture)
+    {
+        MainWindow& window = fixture.start();
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the window was not shown");
+        submit(&window.inputLine(), QStringLiteral("!поехали"));
+        return window;
+    }
+
+    // Posts a question and waits until its frame is on the display.
+    static void askAndShow(WindowFixture& fixture, FakeTimerEngine& timer)
+    {
+        MainWindow& window = *fixture.window;
+        const qint64 written = fixture.clock.monotonicMs();
+        timer.fire();
+        // The clock moves on until the frame is there: the start follows it.
+        fixture.clock.advance(40);
+        QTRY_VERIFY_WITH_TIMEOUT(window.game().session().questionStart == written + 40, 5000);
     }
 
 private Q_SLOTS:
-    void keyAge_data()
+    void keyMoments_data()
     {
-        QTest::addColumn<quint64>("timestamp");
+        QTest::addColumn<QList<qint64>>("learning"); // stamp − handling of the keys before
+        QTest::addColumn<quint64>("stamp");
         QTest::addColumn<qint64>("now");
-        QTest::addColumn<qint64>("age");
-        QTest::newRow("a key 300 ms old") << quint64(1'000'000) << qint64(1'000'300) << qint64(300);
-        QTest::newRow("a key a second old") << quint64(1'000'000) << qint64(1'001'000) << qint64(1000);
-        QTest::newRow("no timestamp") << quint64(0) << qint64(1'000'300) << qint64(0);
-        QTest::newRow("another clock: 5 s apart") << quint64(1'000'000) << qint64(1'005'000) << qint64(0);
-        QTest::newRow("another clock: ahead") << quint64(9'000'000) << qint64(1'000'000) << qint64(0);
-        QTest::newRow("a coarse clock a little ahead")
-            << quint64(1'000'002) << qint64(1'000'000) << qint64(0);
-        QTest::newRow("32-bit server time that wrapped")
-            << quint64(0xFFFF'FF00u) << qint64(0x1'0000'0000LL + 44) << qint64(300);
+        QTest::addColumn<qint64>("moment"); // −1: none
+        const QList<qint64> sameClock { 0, -1, 0, -2 };
+        QTest::newRow("the first key, alone: its handling")
+            << QList<qint64> {} << quint64(5000) << qint64(900) << qint64(900);
+        QTest::newRow("no stamp") << sameClock << quint64(0) << qint64(1'000'000) << qint64(-1);
+        QTest::newRow("0.3 s late") << sameClock << quint64(1'000'000) << qint64(1'000'300)
+                                    << qint64(1'000'000);
+        QTest::newRow("1.5 s late") << sameClock << quint64(1'000'000) << qint64(1'001'500)
+                                    << qint64(1'000'000);
+        QTest::newRow("5 s late") << sameClock << quint64(1'000'000) << qint64(1'005'000)
+                                  << qint64(1'000'000);
+        QTest::newRow("a minute late, stamps from a clock 3 h ahead")
+            << QList<qint64> { 10'800'000, 10'799'999 } << quint64(1'000'000 + 10'800'000)
+            << qint64(1'060'000) << qint64(1'000'000);
+        QTest::newRow("stamps behind the game's clock, 1.5 s late")
+            << QList<qint64> { -400'000, -400'001 } << quint64(1'000'000 - 400'000) << qint64(1'001'500)
+            << qint64(1'000'000);
+        QTest::newRow("newer than the offset allows: now")
+            << sameClock << quint64(1'000'050) << qint64(1'000'000) << qint64(1'000'000);
+        QTest::newRow("32-bit server time that wrapped, 1.5 s late")
+            << QList<qint64> { -0x1'0000'0000LL, -0x1'0000'0000LL } << quint64(0xFFFF'FF00u)
+            << qint64(0x1'0000'0000LL + 0xFFFF'FF00LL + 1500) << qint64(0x1'0000'0000LL + 0xFFFF'FF00LL);
     }
 
-    void keyAge()
+    void keyMoments()
     {
-        QFETCH(quint64, timestamp);
+        QFETCH(QList<qint64>, learning);
+        QFETCH(quint64, stamp);
         QFETCH(qint64, now);
-        QFETCH(qint64, age);
-        QCOMPARE(InputLine::keyAge(timestamp, now), age);
+        QFETCH(qint64, moment);
+        KeyMoments moments;
+        qint64 before = now - 10'000;
+        for (const qint64 difference : learning) {
+            moments.observe(quint64(before + difference), before);
+            before += 100;
+        }
+        const std::optional<qint64> found = moments.momentOf(stamp, now);
+        QCOMPARE(found.value_or(-1), moment);
     }
 
-    void theAnswerIsTimedToItsKeyAndTheQuestionToItsPaint()
+    void anOffsetLearntLongAgoStillHolds()
     {
+        // A late key among many: it teaches nothing wrong, and the next late key is placed
+        // as well as the first.
+        KeyMoments moments;
+        qint64 now = 50'000;
+        for (int i = 0; i < 1000; ++i, now += 50)
+            moments.observe(quint64(now + 123), now);
+        QCOMPARE(moments.momentOf(quint64(now + 123), now + 2000).value(), now);
+        now += 5000;
+        QCOMPARE(moments.momentOf(quint64(now + 123), now + 1500).value(), now);
+    }
+
+    void theAnswerIsTimedToItsKeyForAnyStall_data()
+    {
+        QTest::addColumn<qint64>("stall");
+        QTest::newRow("none") << qint64(0);
+        QTest::newRow("0.3 s") << qint64(300);
+        QTest::newRow("1.5 s") << qint64(1500);
+        QTest::newRow("5 s") << qint64(5000);
+    }
+
+    void theAnswerIsTimedToItsKeyForAnyStall()
+    {
+        QFETCH(qint64, stall);
         WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-
-        // The question is written at 10 000 ms; it is on screen 40 ms later.
-        fixture.clock.advance(10'000 - fixture.clock.monotonicMs());
-        fixture.questionDelay().fire();
+        MainWindow& window = startShown(fixture);
+        askAndShow(fixture, fixture.questionDelay());
+        const qint64 shown = fixture.clock.monotonicMs();
         const GameSession& session = window.game().session();
-        QCOMPARE(session.questionStart, 10'000);
-        fixture.clock.advance(40);
-        QTRY_COMPARE(session.questionStart, 10'040);
-
-        // Enter went down 1 s after the paint; the program handles it 300 ms later still.
-        fixture.clock.advance(1300);
-        window.inputLine().setText(session.currentWord);
-        pressEnterAt(window.inputLine(), quint64(monotonicNow() - 300));
-        const int time = announced(window.transcript());
-        // 1000 ms, less what passed between the key's stamp and its handling here.
-        QVERIFY2(time <= 1000 && time >= 700, qPrintable(QString::number(time)));
-
-        // A key whose stamp comes from another clock is timed when it is handled.
-        fixture.questionDelay().fire();
-        QTRY_COMPARE(session.questionStart, fixture.clock.monotonicMs());
-        fixture.clock.advance(2500);
-        window.inputLine().setText(session.currentWord);
-        pressEnterAt(window.inputLine(), quint64(monotonicNow() - 60'000));
-        QCOMPARE(announced(window.transcript()), 2500);
+        typeWord(fixture, window.inputLine(), session.currentWord);
+        fixture.clock.advance(1234 - (fixture.clock.monotonicMs() - shown));
+        pressEnterHandledAfter(fixture, window.inputLine(), stall);
+        QCOMPARE(session.lastMoment - session.questionStart, 1234);
+        QCOMPARE(announced(window.transcript()), 1230);
     }
 
     void aKeyOlderThanItsQuestionIsTimedWhenHandled()
     {
         WindowFixture fixture;
-        MainWindow& window = fixture.start();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        submit(&window.inputLine(), QStringLiteral("!поехали"));
-        fixture.questionDelay().fire();
+        MainWindow& window = startShown(fixture);
         const GameSession& session = window.game().session();
-        QTRY_COMPARE(session.questionStart, fixture.clock.monotonicMs());
+        typeWord(fixture, window.inputLine(), QStringLiteral("кот"));
+        // Enter went down before the question was there; it is handled 200 ms after.
+        const quint64 early = stampAt(fixture.clock.monotonicMs());
+        fixture.clock.advance(500);
+        askAndShow(fixture, fixture.questionDelay());
         fixture.clock.advance(200);
         window.inputLine().setText(session.currentWord);
-        // Typed 900 ms ago, before the question was there: no time below the real one.
-        pressEnterAt(window.inputLine(), quint64(monotonicNow() - 900));
+        sendKey(window.inputLine(), QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), early);
         QCOMPARE(announced(window.transcript()), 200);
+    }
+
+    void aKeyWithoutStampIsTimedWhenHandled()
+    {
+        WindowFixture fixture;
+        MainWindow& window = startShown(fixture);
+        askAndShow(fixture, fixture.questionDelay());
+        const GameSession& session = window.game().session();
+        typeWord(fixture, window.inputLine(), session.currentWord);
+        fixture.clock.advance(910);
+        sendKey(window.inputLine(), QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), 0);
+        QCOMPARE(announced(window.transcript()), 1000);
+    }
+
+    void pauseAndResumeAreTimedToTheirKeys()
+    {
+        WindowFixture fixture;
+        MainWindow& window = startShown(fixture);
+        askAndShow(fixture, fixture.questionDelay());
+        const GameSession& session = window.game().session();
+        InputLine& input = window.inputLine();
+        // 700 ms after the question "!пауза" goes down; handled 2 s later.
+        typeWord(fixture, input, QStringLiteral("!пауза"));
+        fixture.clock.advance(700 - 6 * 30);
+        pressEnterHandledAfter(fixture, input, 2000);
+        QVERIFY(session.paused);
+        QCOMPARE(session.pauseCarryOver, 700);
+        // Paused for a minute; "!продолжим" handled 1.5 s after its key.
+        fixture.clock.advance(60'000);
+        typeWord(fixture, input, QStringLiteral("!продолжим"));
+        const qint64 resumed = fixture.clock.monotonicMs();
+        pressEnterHandledAfter(fixture, input, 1500);
+        QVERIFY(!session.paused);
+        QCOMPARE(session.questionStart, resumed);
+        // The answer 400 ms after the resume's key: 0.7 + 0.4 s in all.
+        typeWord(fixture, input, session.currentWord);
+        fixture.clock.advance(400 - (fixture.clock.monotonicMs() - resumed));
+        pressEnterHandledAfter(fixture, input, 0);
+        QCOMPARE(announced(window.transcript()), 1100);
+    }
+
+    void aKeyBeforeTheTimeOutCountsWhateverIsHandledFirst()
+    {
+        WindowFixture fixture;
+        MainWindow& window = startShown(fixture);
+        askAndShow(fixture, fixture.questionDelay());
+        const GameSession& session = window.game().session();
+        const QString word = session.currentWord;
+        const qint64 shown = fixture.clock.monotonicMs();
+        InputLine& input = window.inputLine();
+        typeWord(fixture, input, word);
+        // Enter goes down 100 ms before the 20 s time-out; the program stalls past it and
+        // handles the time-out first.
+        fixture.clock.advance(20'000 - 40 - 100 - (fixture.clock.monotonicMs() - shown));
+        const quint64 stamp = stampAt(fixture.clock.monotonicMs());
+        fixture.clock.advance(1500);
+        fixture.answerTimeout().fire();
+        QVERIFY(session.currentWord != word);
+        sendKey(input, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), stamp);
+        QCOMPARE(announced(window.transcript()), 19'860);
+        QVERIFY(!session.hasOpenQuestion());
+        QCOMPARE(session.streak, 1);
+        QVERIFY(!window.game().answerTimeoutTimer().isArmed());
+        QVERIFY(window.game().questionDelayTimer().isArmed());
+    }
+
+    void aKeyAfterTheTimeOutIsAWrongLine()
+    {
+        WindowFixture fixture;
+        MainWindow& window = startShown(fixture);
+        askAndShow(fixture, fixture.questionDelay());
+        const GameSession& session = window.game().session();
+        const QString word = session.currentWord;
+        const qint64 shown = fixture.clock.monotonicMs();
+        InputLine& input = window.inputLine();
+        typeWord(fixture, input, word);
+        fixture.clock.advance(20'000 - 40 + 50 - (fixture.clock.monotonicMs() - shown));
+        const quint64 stamp = stampAt(fixture.clock.monotonicMs());
+        fixture.answerTimeout().fire();
+        QVERIFY(session.currentWord != word);
+        sendKey(input, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), stamp);
+        QCOMPARE(announced(window.transcript()), -1);
+        QVERIFY(session.hasOpenQuestion());
+        QVERIFY(window.game().answerTimeoutTimer().isArmed());
     }
 
     void aPauseBeforeThePaintKeepsTheStart()

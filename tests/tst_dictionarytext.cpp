@@ -5,6 +5,7 @@
 #include "core/text/FileText.h"
 #include "core/text/LineSplitter.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -38,6 +39,10 @@ private Q_SLOTS:
         QTest::newRow("a byte-order mark opens a mixed file")
             << QByteArray("\xEF\xBB\xBF") + utf8 + "\n" + cp1251(QStringLiteral("ёж"))
             << QStringList { QStringLiteral("ёжик"), QStringLiteral("ёж") };
+        QTest::newRow("a byte-order mark opening a later line of a UTF-8 file")
+            << QStringLiteral("один\n").toUtf8() + QByteArray("\xEF\xBB\xBF")
+                + QStringLiteral("два\n").toUtf8()
+            << QStringList { QStringLiteral("один"), QStringLiteral("два") };
         QTest::newRow("empty lines and the NUL that ends the text")
             << cp1251(QStringLiteral("а\n\nб")) + "\n" + utf8 + QByteArray("\0hidden\n", 8)
             << QStringList { QStringLiteral("а"), QString(), QStringLiteral("б"), QStringLiteral("ёжик") };
@@ -57,6 +62,47 @@ private Q_SLOTS:
         QCOMPARE(DictionaryFile::parse(bytes), entries);
         // Every letter counts once, however many bytes it took.
         QCOMPARE(DictionaryFile::parse(bytes).last().size(), entries.last().size());
+    }
+
+    // Lines of random bytes from the edges of UTF-8 (surrogates, overlong forms, the last
+    // code point, cut sequences, byte-order marks) read as Qt's own decoders read them: a
+    // line whose first byte beyond ASCII opens a sequence and that is valid UTF-8 from
+    // there on is UTF-8, with a byte-order mark that opens it dropped; any other is
+    // Windows-1251 from that byte on.
+    void eachLineReadsAsQtsDecodersReadIt()
+    {
+        const QList<QByteArray> pieces { "a", " ", "*", "\xD0\xB0", "\xD1\x91", "\xC2\x80", "\xDF\xBF",
+            "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xED\x9F\xBF", "\xED\xA0\x80", "\xEF\xBF\xBF", "\xEF\xBB\xBF",
+            "\xF0\x90\x80\x80", "\xF0\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80",
+            "\xF5\x80\x80\x80", "\xC0\x80", "\xC1\xBF", "\xD0", "\xE2\x82", "\x80", "\xFF", "\xE9" };
+        QStringDecoder cp1251decoder("windows-1251");
+        quint32 seed = 12345;
+        const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        QByteArray bytes;
+        QStringList expected;
+        for (int line = 0; line < 5000; ++line) {
+            QByteArray text;
+            const int count = int(next() >> 28);
+            for (int i = 0; i < count; ++i)
+                text += pieces.at(qsizetype((next() >> 16) % quint32(pieces.size())));
+            qsizetype first = 0;
+            while (first < text.size() && uchar(text.at(first)) < 0x80)
+                ++first;
+            const QByteArrayView rest = QByteArrayView(text).sliced(first);
+            const bool opens = first < text.size() && uchar(text.at(first)) >= 0xC2
+                && uchar(text.at(first)) <= 0xF4 && first + 1 < text.size()
+                && (uchar(text.at(first + 1)) & 0xC0) == 0x80;
+            QString decoded;
+            if (opens && rest.isValidUtf8()) {
+                QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+                decoded = QString(utf8.decode(text));
+            } else {
+                decoded = QString::fromLatin1(text.first(first)) + QString(cp1251decoder.decode(rest));
+            }
+            bytes += text + "\n";
+            expected.append(decoded);
+        }
+        QCOMPARE(DictionaryFile::parse(bytes), expected);
     }
 
     void aFileOfOneEncodingReadsAsTheWholeFileDecodes_data()

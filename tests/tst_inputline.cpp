@@ -111,19 +111,25 @@ private Q_SLOTS:
 
     void ctrlASelectsEverything_data()
     {
+        QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("Ctrl+A") << int(Qt::ControlModifier);
-        QTest::newRow("Ctrl+Shift+A") << int(Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::newRow("Ctrl+Alt+A") << int(Qt::ControlModifier | Qt::AltModifier);
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Shift+A") << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Alt+A") << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::AltModifier);
+        // The same key on a Russian layout, where it is Ф.
+        QTest::newRow("Ctrl+Ф") << 0x0424 << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Shift+Ф") << 0x0424 << int(Qt::ControlModifier | Qt::ShiftModifier);
     }
 
     void ctrlASelectsEverything()
     {
+        QFETCH(int, key);
         QFETCH(int, modifiers);
         InputLine line;
         line.setText(QStringLiteral("слово и ещё"));
         line.setCursorPosition(3);
-        QTest::keyClick(&line, Qt::Key_A, Qt::KeyboardModifiers(modifiers));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(QChar(0x01)));
+        QApplication::sendEvent(&line, &press);
         QCOMPARE(line.selectedText(), QStringLiteral("слово и ещё"));
         QCOMPARE(line.text(), QStringLiteral("слово и ещё"));
     }

@@ -143,6 +143,12 @@ private Q_SLOTS:
         QTest::newRow("too large") << "99999999999" << false << 0;
         QTest::newRow("largest") << "2147483647" << true << 2147483647;
         QTest::newRow("sign only") << "-" << false << 0;
+        // Hexadecimal fills all 32 bits: a colour of -1 is stored as $FFFFFFFF.
+        QTest::newRow("hex all 32 bits") << "$FFFFFFFF" << true << -1;
+        QTest::newRow("hex 0x all 32 bits") << "0xFFFFFFFF" << true << -1;
+        QTest::newRow("hex top bit") << "$80000000" << true << std::numeric_limits<int>::min();
+        QTest::newRow("hex beyond 32 bits") << "$100000000" << false << 0;
+        QTest::newRow("decimal beyond int") << "4294967295" << false << 0;
     }
 
     void wholeNumbers()

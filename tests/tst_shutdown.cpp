@@ -2,6 +2,7 @@
 #include "core/game/GameController.h"
 #include "core/settings/SettingsFile.h"
 #include "core/settings/StoredSettings.h"
+#include "ui/window/WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -103,6 +104,31 @@ private Q_SLOTS:
         QCOMPARE(saved.totalPoints, 107);
         QCOMPARE(saved.records.recordFor(3), 1200);
         QVERIFY(fixture.dialogs.messages.isEmpty());
+    }
+
+    // A desktop may park a minimised window anywhere (Windows sends it to -32000); what is
+    // saved is the rectangle it had when last seen.
+    void aMinimisedWindowSavesItsLastShownRectangle()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(120, 90, 900, 500);
+        QTRY_COMPARE(window.geometry(), QRect(120, 90, 900, 500));
+        const QRect shown = window.layout().outerRect();
+        window.showMinimized();
+        QTRY_VERIFY(window.isMinimized());
+        window.setGeometry(-32000, -32000, 160, 30);
+        QTRY_COMPARE(window.geometry().topLeft(), QPoint(-32000, -32000));
+        fixture.stop();
+        const QByteArray saved = fixture.readFile(QStringLiteral("Settings.ini"));
+        const QString expected = QStringLiteral("X=%1\nY=%2\nH=%3\nW=%4")
+                                     .arg(shown.x())
+                                     .arg(shown.y())
+                                     .arg(shown.height())
+                                     .arg(shown.width());
+        QVERIFY2(saved.contains(expected.toLatin1()), qPrintable(expected + QString::fromLatin1(saved)));
     }
 };
 

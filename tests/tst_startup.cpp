@@ -14,27 +14,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QThreadPool>
-
-namespace {
-
-// The thread pool's count when a window is first painted.
-class FirstPaintProbe : public QObject
-{
-public:
-    explicit FirstPaintProbe(QWidget& window) { window.installEventFilter(this); }
-    int poolAtFirstPaint = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && poolAtFirstPaint == 0)
-            poolAtFirstPaint = QThreadPool::globalInstance()->maxThreadCount();
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 // Start-up and shutdown of the whole program in a fresh program folder.
 class TestStartup : public QObject
@@ -57,39 +36,6 @@ private Q_SLOTS:
             controls.append(edit);
         for (QWidget* control : std::as_const(controls))
             QCOMPARE(control->font().family(), QStringLiteral("Tahoma"));
-    }
-
-    // The window's first paint keeps Qt's thread pool to one thread; once that frame is
-    // painted, or the window is gone before it, the pool has the count it had again, for
-    // every later paint and whatever else uses the pool.
-    void theThreadPoolIsLeftAsItWas_data()
-    {
-        QTest::addColumn<bool>("painted");
-        QTest::newRow("after the first frame") << true;
-        QTest::newRow("the window gone before its first frame") << false;
-    }
-
-    void theThreadPoolIsLeftAsItWas()
-    {
-        QFETCH(bool, painted);
-        QThreadPool& pool = *QThreadPool::globalInstance();
-        const int ownCount = pool.maxThreadCount();
-        // A count of its own, which no default of any machine could restore by chance.
-        pool.setMaxThreadCount(ownCount + 3);
-        {
-            WindowFixture fixture;
-            MainWindow& window = fixture.start();
-            FirstPaintProbe probe(window);
-            window.show();
-            if (painted) {
-                QVERIFY(QTest::qWaitForWindowExposed(&window));
-                QTRY_VERIFY(probe.poolAtFirstPaint > 0);
-                QCOMPARE(probe.poolAtFirstPaint, 1);
-                QTRY_COMPARE(pool.maxThreadCount(), ownCount + 3);
-            }
-        }
-        QCOMPARE(pool.maxThreadCount(), ownCount + 3);
-        pool.setMaxThreadCount(ownCount);
     }
 
     void theFirstStart()

@@ -30,19 +30,28 @@ def title_regex():
     return "^" + _ANY_VERSION + "$"
 
 
+def skip(message):
+    """Skips the test (exit 77, which CTest counts as skipped) with a message: under plain
+    `make test` on a machine without the end-to-end tools. Where the run requires them
+    (LEXIQUESTER_E2E_REQUIRED, which .ci/run sets), the same is a failure."""
+    if os.environ.get("LEXIQUESTER_E2E_REQUIRED"):
+        print(f"FAIL {message} (required by this run)", flush=True)
+        sys.exit(1)
+    print(message, flush=True)
+    sys.exit(77)
+
+
 def require(name, tools, accessibility=False):
-    """Skips the test (exit 77, which CTest counts as skipped) with a message when a tool it
-    needs, or Debian's python3-pyatspi, is missing."""
+    """Skips the test with a message when a tool it needs, or Debian's python3-pyatspi, is
+    missing."""
     for tool in tools:
         if not shutil.which(tool):
-            print(f"{name}: skipped: {tool} is missing (make deps installs it)")
-            sys.exit(77)
+            skip(f"{name}: skipped: {tool} is missing (make deps installs it)")
     if accessibility:
         try:
             import pyatspi  # noqa: F401
         except ImportError:
-            print(f"{name}: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
-            sys.exit(77)
+            skip(f"{name}: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
 
 
 def check(condition, what):

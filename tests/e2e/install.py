@@ -17,14 +17,13 @@ import subprocess
 import sys
 import tempfile
 
-from harness import check, finish, private_folder, start_display, stop_all, title_regex, wait_for
+from harness import check, finish, private_folder, start_display, stop_all, title_regex, wait_for, skip
 
 BUILD, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 
 for tool in ("Xvfb", "xdotool"):
     if not shutil.which(tool):
-        print(f"install test: skipped: {tool} is missing, so this machine cannot provide a display")
-        sys.exit(77)
+        skip(f"install test: skipped: {tool} is missing, so this machine cannot provide a display")
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 

@@ -19,7 +19,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-from harness import check, finish, start_display, stop_all, wait_for
+from harness import check, finish, start_display, stop_all, wait_for, skip
 
 if len(sys.argv) < 3:
     print("usage: package.py DEB VERSION [SHIPPED_DICTIONARY_FOLDER]")
@@ -34,8 +34,7 @@ if not os.path.isfile(DEB):
 for tool, why in (("dpkg-deb", "to unpack the package"), ("Xvfb", "to provide a display"),
                   ("xdotool", "to find the window")):
     if not shutil.which(tool):
-        print(f"package test: skipped: {tool} is missing, {why} (make deps installs it)")
-        sys.exit(77)
+        skip(f"package test: skipped: {tool} is missing, {why} (make deps installs it)")
 
 MAIN_CATEGORIES = {"AudioVideo", "Audio", "Video", "Development", "Education", "Game", "Graphics",
                    "Network", "Office", "Science", "Settings", "System", "Utility"}

@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 
+import harness
 from harness import check, failures, finish
 
 NOBODY = 65534
@@ -26,8 +27,7 @@ BOT = " <Lexiquester> "
 
 
 def skip(reason):
-    print(f"shared install test: skipped: {reason}")
-    sys.exit(77)
+    harness.skip(f"shared install test: skipped: {reason}")
 
 
 def player_part(folder):

@@ -20,7 +20,7 @@ require("sound test", ("Xvfb", "xdotool", "setxkbmap", "dbus-daemon", "pactl", "
 import pyatspi  # noqa: E402
 
 from desk import Desktop, Game, available_sound_servers, find  # noqa: E402
-from harness import check, failures, finish, wait_for  # noqa: E402
+from harness import check, failures, finish, skip, wait_for  # noqa: E402
 from sounds import Monitor, RATE, write_tone  # noqa: E402
 
 PROGRAM, DICTIONARY = sys.argv[1], sys.argv[2]
@@ -219,8 +219,7 @@ def alert_round(server, how):
 def main():
     servers = available_sound_servers()
     if not servers:
-        print("sound test: skipped: no sound server (pulseaudio, or pipewire-pulse with wireplumber) and pactl")
-        sys.exit(77)
+        skip("sound test: skipped: no sound server (pulseaudio, or pipewire-pulse with wireplumber) and pactl")
     only = os.environ.get("E2E_SOUND_SERVER")
     # Each round on a desktop of its own, in a process of its own: the accessibility library
     # keeps the bus it first reached.

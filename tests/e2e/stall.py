@@ -10,16 +10,16 @@ import sys
 import tempfile
 import time
 
-from harness import check, finish, start_display, stop_all, wait_for, title_regex
+from harness import check, finish, start_display, stop_all, wait_for, title_regex, skip
 
 PROGRAM = sys.argv[1]
 for tool in ("Xvfb", "xdotool", "setxkbmap"):
     if shutil.which(tool) is None:
-        print(f"stall: skipped: {tool} is missing (make deps installs it)")
-        sys.exit(77)
-# Seconds the program is stopped with the answer waiting for it: less than the second
-# beyond which a key's timestamp is taken for one from another clock.
-STALL = 0.8
+        skip(f"stall: skipped: {tool} is missing (make deps installs it)")
+# Seconds the program is stopped with the answer waiting for it: longer than a second,
+# as a swap storm or a suspended laptop lid stalls it; the keys typed before the stall
+# have taught the program how the X server's clock stands to its own.
+STALL = 1.5
 
 work = tempfile.mkdtemp(prefix="lexiquester-stall-")
 processes = []

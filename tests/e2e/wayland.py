@@ -14,18 +14,17 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
+from harness import skip  # noqa: E402
+
 for tool in ("weston", "dbus-daemon"):
     if not shutil.which(tool):
-        print(f"wayland: skipped: {tool} is missing (make deps installs it)")
-        sys.exit(77)
+        skip(f"wayland: skipped: {tool} is missing (make deps installs it)")
 if not os.path.exists(PLUGIN):
-    print("wayland: skipped: Qt's Wayland platform (qt6-wayland) is missing (make deps installs it)")
-    sys.exit(77)
+    skip("wayland: skipped: Qt's Wayland platform (qt6-wayland) is missing (make deps installs it)")
 try:
     import pyatspi  # reaches the bus at its first call, after the bus is set up below
 except ImportError:
-    print("wayland: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
-    sys.exit(77)
+    skip("wayland: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
 
 from harness import check, failures, find_node as find, finish, is_title, private_folder, show_log, \
     start_session_bus, stop_all, wait_for  # noqa: E402

@@ -23,15 +23,8 @@ DictionaryText DictionaryFile::decode(const QByteArray& bytes)
 {
     const QByteArrayView text = FileText::textPart(bytes);
     std::vector<DictionaryText::Span> spans;
-    if (text.isValidUtf8()) {
-        // All UTF-8: the whole file decodes at once, as every text file of the game does.
-        QString decoded = FileText::decode(bytes);
-        const QChar* begin = decoded.constData();
-        LineSplitter::forEachLine(decoded, [&](QStringView line) {
-            spans.push_back({ quint32(line.data() - begin), quint32(line.size()) });
-        });
-        return DictionaryText(std::move(decoded), std::move(spans));
-    }
+    // One pass for every file, UTF-8, Windows-1251 or both mixed: each line is decoded and
+    // its span taken as the bytes go by.
     // No line decodes to more characters than it has bytes.
     QString decoded(text.size(), Qt::Uninitialized);
     QChar* const base = decoded.data();

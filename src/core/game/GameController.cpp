@@ -67,9 +67,9 @@ void GameController::playCue(Cue cue)
     Q_EMIT cueRequested(int(cue));
 }
 
-void GameController::submitLine(const QString& typed, qint64 keyAge)
+void GameController::submitLine(const QString& typed, std::optional<qint64> keyMoment)
 {
-    m_keyMoment = m_clock.monotonicMs() - std::max<qint64>(keyAge, 0);
+    m_keyMoment = keyMoment;
     const auto forget = qScopeGuard([this] { m_keyMoment.reset(); });
     const QString trimmed = TextRules::trim(typed);
     if (trimmed.isEmpty())
@@ -116,6 +116,15 @@ void GameController::submitLine(const QString& typed, qint64 keyAge)
         Q_EMIT inputConsumed();
         return;
     }
+    if (state == GameState::Running && answersReplacedQuestion(line)) {
+        const ReplacedQuestion replaced = *std::exchange(m_replaced, std::nullopt);
+        m_session.currentWord = replaced.word;
+        m_session.explanation = replaced.explanation;
+        m_session.questionStart = replaced.questionStart;
+        m_session.pauseCarryOver = replaced.pauseCarryOver;
+        acceptAnswer();
+        return;
+    }
     if (m_session.hasOpenQuestion() && line == TextRules::upper(m_session.currentWord)
         && state != GameState::NotStarted) {
         if (state == GameState::Running) {
@@ -142,6 +151,52 @@ void GameController::submitLine(const QString& typed, qint64 keyAge)
         breakStreak();
 }
 
+void GameController::restoreStored(int totalPoints, const RecordTable& records)
+{
+    m_session.totalPoints = totalPoints;
+    m_records = records;
+}
+
+void GameController::resetSession()
+{
+    m_session.started = false;
+    m_session.paused = false;
+    m_session.sessionPoints = 0;
+    m_session.streak = 0;
+}
+
+qint64 GameController::typedMoment(qint64 notBefore) const
+{
+    const qint64 now = m_clock.monotonicMs();
+    if (m_keyMoment && *m_keyMoment >= notBefore && *m_keyMoment <= now)
+        return *m_keyMoment;
+    return now;
+}
+
+bool GameController::answersReplacedQuestion(const QString& line) const
+{
+    return m_replaced && m_keyMoment && *m_keyMoment >= m_replaced->questionStart
+        && *m_keyMoment < m_replaced->timedOut && line == TextRules::upper(m_replaced->word)
+        && line != TextRules::upper(m_session.currentWord);
+}
+
+void GameController::armAnswerTimeout(quint32 interval)
+{
+    const qint64 now = m_clock.monotonicMs();
+    const bool freshCount = !m_answerTimeoutTimer.isArmed() || m_answerTimeoutTimer.interval() != interval;
+    m_answerTimeoutTimer.setInterval(interval);
+    m_answerTimeoutTimer.arm();
+    if (interval == 0) {
+        m_timeoutDue.reset();
+    } else if (freshCount || !m_timeoutDue) {
+        m_timeoutDue = now + interval;
+    } else {
+        // The count goes on: its next expiry is a whole interval after the last.
+        if (*m_timeoutDue <= now)
+            *m_timeoutDue += ((now - *m_timeoutDue) / interval + 1) * qint64(interval);
+    }
+}
+
 void GameController::start()
 {
     say(QStringLiteral("Игра началась!"));
@@ -155,9 +210,11 @@ void GameController::pause()
 {
     m_session.paused = true;
     ++m_startSerial;
+    m_replaced.reset();
     m_answerTimeoutTimer.disarm();
+    m_timeoutDue.reset();
     m_questionDelayTimer.disarm();
-    m_session.lastMoment = m_clock.monotonicMs();
+    m_session.lastMoment = typedMoment(m_session.questionStart);
     m_session.pauseCarryOver += m_session.lastMoment - m_session.questionStart;
     say(QStringLiteral("Игра приостановлена!"));
     Q_EMIT inputConsumed();
@@ -166,10 +223,9 @@ void GameController::pause()
 void GameController::resume()
 {
     m_session.paused = false;
-    m_answerTimeoutTimer.setInterval(timeoutMilliseconds());
-    m_answerTimeoutTimer.arm();
+    armAnswerTimeout(timeoutMilliseconds());
     say(QStringLiteral("Игра возобновлена!"));
-    m_session.questionStart = m_clock.monotonicMs();
+    m_session.questionStart = typedMoment(m_session.lastMoment);
     ++m_startSerial;
     if (!m_session.hasOpenQuestion())
         m_questionDelayTimer.arm();
@@ -197,10 +253,9 @@ void GameController::acceptAnswer()
     // The answer moment comes first, before any sound or write: the moment the Enter
     // key went down, unless that lies before the question's start (a key typed ahead
     // of its question, which a busy program handled late).
-    m_session.lastMoment = m_clock.monotonicMs();
-    if (m_keyMoment && *m_keyMoment >= m_session.questionStart)
-        m_session.lastMoment = *m_keyMoment;
+    m_session.lastMoment = typedMoment(m_session.questionStart);
     ++m_startSerial;
+    m_replaced.reset();
     playCue(Cue::Correct);
     const int elapsed = toTime(m_session.lastMoment - m_session.questionStart + m_session.pauseCarryOver);
     const int length = int(m_session.currentWord.size());
@@ -215,6 +270,7 @@ void GameController::acceptAnswer()
     m_session.sessionPoints = addPoints(m_session.sessionPoints, qint64(length) + m_session.streak);
     m_session.totalPoints = addPoints(m_session.totalPoints, qint64(length) + m_session.streak);
     m_answerTimeoutTimer.disarm();
+    m_timeoutDue.reset();
     // The verdict's last step arms the delay before the next question; a failure
     // there ends the verdict silently.
     if (m_chat.sayBotVerdict(
@@ -256,6 +312,15 @@ void GameController::listRecords()
 
 void GameController::askQuestion()
 {
+    // A question still open when its time-out is due is replaced by this one; it is
+    // kept for a key that went down before the time-out but is handled after it.
+    const qint64 now = m_clock.monotonicMs();
+    if (m_session.hasOpenQuestion() && m_timeoutDue && *m_timeoutDue <= now) {
+        m_replaced = ReplacedQuestion { m_session.currentWord, m_session.explanation, m_session.questionStart,
+            m_session.pauseCarryOver, *m_timeoutDue };
+    } else {
+        m_replaced.reset();
+    }
     runSilently([this] {
         m_session.explanation.clear();
         WordQueue& queue = m_dictionary.wordQueue();
@@ -278,8 +343,7 @@ void GameController::askQuestion()
         m_session.pauseCarryOver = 0;
         startWhenShown();
         m_questionDelayTimer.disarm();
-        m_answerTimeoutTimer.setInterval(timeoutMilliseconds());
-        m_answerTimeoutTimer.arm();
+        armAnswerTimeout(timeoutMilliseconds());
     });
 }
 

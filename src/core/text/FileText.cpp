@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -49,10 +50,60 @@ QByteArrayView FileText::textPart(QByteArrayView bytes)
     return nul >= 0 ? bytes.first(nul) : bytes;
 }
 
-QChar* FileText::decodeUtf8(QByteArrayView line, QChar* out)
+const char* FileText::decodeUtf8Rest(const char* from, const char* end, bool lineStart, QChar*& out)
 {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    return utf8.appendToBuffer(out, line);
+    QChar* o = out;
+    const auto* p = reinterpret_cast<const uchar*>(from);
+    const auto* const e = reinterpret_cast<const uchar*>(end);
+    const auto continuation = [](uchar b) { return (b & 0xC0) == 0x80; };
+    bool first = lineStart;
+    while (p != e) {
+        const uchar b = *p;
+        if (b < 0x80) {
+            if (b == '\r' || b == '\n')
+                break;
+            *o++ = QChar(char16_t(b));
+            ++p;
+            first = false;
+            continue;
+        }
+        char32_t code;
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (e - p < 2 || !continuation(p[1]))
+                return nullptr;
+            code = char32_t(b & 0x1F) << 6 | (p[1] & 0x3F);
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (e - p < 3 || !continuation(p[1]) || !continuation(p[2]))
+                return nullptr;
+            // No overlong forms, no surrogates.
+            if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] > 0x9F))
+                return nullptr;
+            code = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            p += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (e - p < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
+                return nullptr;
+            // No overlong forms, nothing beyond U+10FFFF.
+            if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] > 0x8F))
+                return nullptr;
+            code = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
+                | (p[3] & 0x3F);
+            p += 4;
+        } else {
+            return nullptr;
+        }
+        if (std::exchange(first, false) && code == 0xFEFF)
+            continue;
+        if (code >= 0x10000) {
+            *o++ = QChar(QChar::highSurrogate(code));
+            *o++ = QChar(QChar::lowSurrogate(code));
+        } else {
+            *o++ = QChar(char16_t(code));
+        }
+    }
+    out = o;
+    return reinterpret_cast<const char*>(p);
 }
 
 const char16_t* FileText::cp1251()

@@ -29,15 +29,20 @@ public:
     static const char16_t* cp1251();
 
 private:
-    static QChar* decodeUtf8(QByteArrayView line, QChar* out);
+    // Decodes the rest of a line, from `from` to its end (a line break or the end of the
+    // text), as UTF-8 in one pass, checking as it goes. Returns where the line ends, with
+    // out advanced past what it wrote; nullptr, with out as it was, when the rest is no
+    // valid UTF-8. A byte-order mark that opens the line is dropped, as a decoder drops
+    // the one that opens its text.
+    static const char* decodeUtf8Rest(const char* from, const char* end, bool lineStart, QChar*& out);
 };
 
 template <typename LineDone>
 QChar* FileText::decodeLines(QByteArrayView text, QChar* out, LineDone&& lineDone)
 {
     // One pass: ASCII is copied until the first byte beyond it, which decides the rest
-    // of its line. Only a line whose first such byte opens a UTF-8 sequence is checked
-    // further and, when it is valid UTF-8 throughout, read again as UTF-8.
+    // of its line. Only a line whose first such byte opens a UTF-8 sequence is read on as
+    // UTF-8, and read again as Windows-1251 when it turns out not to be valid UTF-8.
     const char16_t* const table = cp1251();
     const char* p = text.begin();
     const char* const end = text.end();
@@ -55,9 +60,7 @@ QChar* FileText::decodeLines(QByteArrayView text, QChar* out, LineDone&& lineDon
             const bool opensSequence
                 = byte >= 0xC2 && byte <= 0xF4 && p + 1 != end && (uchar(p[1]) & 0xC0) == 0x80;
             if (opensSequence) {
-                const char* lineEnd = std::find_if(p, end, isEnd);
-                if (QByteArrayView(p, lineEnd).isValidUtf8()) {
-                    out = decodeUtf8(QByteArrayView(lineBegin, lineEnd), lineOut);
+                if (const char* lineEnd = decodeUtf8Rest(p, end, p == lineBegin, out)) {
                     p = lineEnd;
                     continue;
                 }

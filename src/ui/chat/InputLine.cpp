@@ -1,11 +1,9 @@
 #include "ui/chat/InputLine.h"
 
 #include "core/chat/WordDelete.h"
+#include "core/platform/Clock.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
-
-#include <algorithm>
 
 InputLine::InputLine(QWidget* parent)
     : QLineEdit(parent)
@@ -21,14 +19,15 @@ void InputLine::setColours(const QColor& text, const QColor& background)
     setPalette(palette);
 }
 
-qint64 InputLine::keyAge(quint64 timestamp, qint64 monotonicNow)
+bool InputLine::event(QEvent* event)
 {
-    // X11 stamps events with the server's monotonic milliseconds in 32 bits, which
-    // wrap every 49 days: the two are compared modulo 2^32.
-    const auto age = qint32(quint32(quint64(monotonicNow)) - quint32(timestamp));
-    if (timestamp == 0 || age > 1000 || age < -1000)
-        return 0;
-    return std::max<qint32>(age, 0);
+    if (m_clock && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || event->type() == QEvent::KeyRelease)
+            m_keyMoments.observe(key->timestamp(), m_clock->monotonicMs());
+    }
+    return QLineEdit::event(event);
 }
 
 void InputLine::keyPressEvent(QKeyEvent* event)
@@ -51,9 +50,8 @@ void InputLine::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
-        QElapsedTimer now;
-        now.start();
-        m_submitKeyAge = keyAge(event->timestamp(), now.msecsSinceReference());
+        m_submitKeyMoment
+            = m_clock ? m_keyMoments.momentOf(event->timestamp(), m_clock->monotonicMs()) : std::nullopt;
         Q_EMIT submitted();
         return;
     }

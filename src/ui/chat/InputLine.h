@@ -1,6 +1,12 @@
 #pragma once
 
+#include "core/game/KeyMoments.h"
+
 #include <QLineEdit>
+
+#include <optional>
+
+class Clock;
 
 // The single-line field where the player types answers and commands. Enter
 // submits it; Ctrl+A selects everything and Ctrl+Backspace deletes the last word.
@@ -12,20 +18,22 @@ public:
     explicit InputLine(QWidget* parent = nullptr);
 
     void setColours(const QColor& text, const QColor& background);
-    // How many milliseconds before its handler ran the Enter of the last submit went
-    // down, by the key event's own timestamp; 0 where that timestamp cannot be trusted.
-    qint64 submitKeyAge() const { return m_submitKeyAge; }
-    // The age of a key event with the given timestamp, read against the monotonic
-    // clock's milliseconds now; 0 when the two disagree by more than a second (a
-    // platform whose timestamps come from another clock, or none at all).
-    static qint64 keyAge(quint64 timestamp, qint64 monotonicNow);
+    // The game's clock, on which the keys' moments are given.
+    void setClock(const Clock* clock) { m_clock = clock; }
+    // When the Enter of the last submit went down, on the game's clock, by the key
+    // event's own stamp; none where the key had no stamp or the field no clock.
+    std::optional<qint64> submitKeyMoment() const { return m_submitKeyMoment; }
 
 Q_SIGNALS:
     void submitted();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    qint64 m_submitKeyAge = 0;
+    const Clock* m_clock = nullptr;
+    // Every key the field is given teaches how the stamps' clock stands to the game's.
+    KeyMoments m_keyMoments;
+    std::optional<qint64> m_submitKeyMoment;
 };

@@ -1,6 +1,7 @@
 #include "ui/chat/Transcript.h"
 
 #include "core/chat/ChatLine.h"
+#include "ui/chat/DocumentWindow.h"
 #include "ui/chat/TranscriptLayout.h"
 #include "ui/platform/Colour.h"
 
@@ -18,11 +19,6 @@ namespace {
 const QColor TimestampGrey(0x80, 0x80, 0x80);
 constexpr int StampLength = 10;
 constexpr int NameStart = 12;
-
-// Lines taken out or brought back in one pass of the event loop, as a share of the
-// lines kept: a batch takes a few milliseconds.
-constexpr int BatchShare = 20;
-constexpr int MinimumBatch = 10;
 
 bool isBreak(QChar c)
 {
@@ -53,13 +49,25 @@ Transcript::Transcript(QWidget* parent)
     m_stamp.setForeground(TimestampGrey);
     m_name = m_plain;
     m_name.setFontWeight(QFont::Bold);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &Transcript::bringBackWhenNearTop);
+    m_documentWindow = new DocumentWindow(
+        { *this, *m_layout, [this] { return firstVisibleBlock().blockNumber(); },
+            [this](QTextCursor& cursor, const ChatLine& line) { writeText(cursor, line); }, m_plain },
+        this);
+}
+
+int Transcript::linesKept() const
+{
+    return m_documentWindow->linesKept();
 }
 
 void Transcript::setLinesKept(int lines)
 {
-    m_linesKept = std::max(lines, MinimumBatch);
-    queueTakingOut();
+    m_documentWindow->setLinesKept(lines);
+}
+
+int Transcript::linesTakenOut() const
+{
+    return m_documentWindow->linesTakenOut();
 }
 
 QString Transcript::lastLine() const
@@ -103,140 +111,17 @@ void Transcript::appendLines(const QList<ChatLine>& lines)
             },
             Qt::QueuedConnection);
     }
-    if (document()->blockCount() > m_linesKept + batchLines())
-        queueTakingOut();
-}
-
-void Transcript::queueTakingOut()
-{
-    if (std::exchange(m_takingOutQueued, true))
-        return;
-    QMetaObject::invokeMethod(this, &Transcript::takeOutEarlyLines, Qt::QueuedConnection);
-}
-
-int Transcript::batchLines() const
-{
-    return std::max(MinimumBatch, m_linesKept / BatchShare);
-}
-
-int Transcript::nearTopLines() const
-{
-    return verticalScrollBar()->pageStep() * 2;
-}
-
-bool Transcript::wholeDocumentSelected() const
-{
-    const QTextCursor selection = textCursor();
-    return selection.hasSelection() && selection.selectionStart() == 0
-        && selection.selectionEnd() == document()->characterCount() - 1;
-}
-
-void Transcript::takeOutEarlyLines()
-{
-    m_takingOutQueued = false;
-    QTextDocument* doc = document();
-    refreshScrollRange();
-    const int batch = batchLines();
-    // Only lines well above the view and above the player's selection go: what is left
-    // above the view is never near enough to the top to be brought back at once (every
-    // line takes at least one line of the view).
-    const QTextCursor selection = textCursor();
-    const int reach
-        = std::min(firstVisibleBlock().blockNumber() - std::max(2 * batch, nearTopLines() + batch),
-            selection.hasSelection() ? doc->findBlock(selection.selectionStart()).blockNumber()
-                                     : doc->blockCount());
-    const int count = std::min({ doc->blockCount() - m_linesKept, batch, reach });
-    if (count <= 0)
-        return; // looked at again after the next line
-    const ViewTop top = viewTop();
-    QTextCursor cursor(doc);
-    cursor.setPosition(doc->findBlockByNumber(count).position(), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    m_firstInDocument += count;
-    m_layout->shiftLines(-count);
-    restoreViewTop({ top.line - count, top.within });
-    if (doc->blockCount() > m_linesKept)
-        queueTakingOut();
-}
-
-void Transcript::bringBackWhenNearTop(int value)
-{
-    if (m_firstInDocument == 0 || value > nearTopLines() || std::exchange(m_bringingBackQueued, true))
-        return;
-    QMetaObject::invokeMethod(this, &Transcript::bringBackEarlierLines, Qt::QueuedConnection);
-}
-
-void Transcript::bringBackEarlierLines()
-{
-    m_bringingBackQueued = false;
-    if (m_firstInDocument == 0 || verticalScrollBar()->value() > nearTopLines())
-        return;
-    const int count = std::min(m_firstInDocument, batchLines());
-    QTextDocument* doc = document();
-    refreshScrollRange();
-    const ViewTop top = viewTop();
-    const bool whole = wholeDocumentSelected();
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
-    for (int i = m_firstInDocument - count; i < m_firstInDocument; ++i) {
-        writeText(cursor, m_history[size_t(i)]);
-        cursor.insertBlock(QTextBlockFormat(), m_plain);
-    }
-    cursor.endEditBlock();
-    m_firstInDocument -= count;
-    m_layout->shiftLines(count);
-    if (whole) {
-        // Everything was selected, and still is: the lines back at the top too. Setting
-        // the selection scrolls to its end, which restoreViewTop undoes; with updates
-        // off the scroll measures nothing on its way.
-        QTextCursor all(doc);
-        all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        scrollUnmeasured([&] { setTextCursor(all); });
-    }
-    restoreViewTop({ top.line + count, top.within });
-}
-
-Transcript::ViewTop Transcript::viewTop() const
-{
-    const QTextBlock first = firstVisibleBlock();
-    return { first.blockNumber(), verticalScrollBar()->value() - first.firstLineNumber() };
-}
-
-void Transcript::restoreViewTop(const ViewTop& top)
-{
-    refreshScrollRange();
-    // The line at the top is laid out first, so that its own wrapped lines count: an edit
-    // at the top may have cleared its layout.
-    const QTextBlock first = document()->findBlockByNumber(top.line);
-    m_layout->blockBoundingRect(first);
-    const int within = std::clamp(top.within, 0, std::max(0, first.lineCount() - 1));
-    scrollUnmeasured([&] { verticalScrollBar()->setValue(first.firstLineNumber() + within); });
-}
-
-void Transcript::scrollUnmeasured(const std::function<void()>& scroll)
-{
-    // With updates off the view takes its new first line without measuring the way from
-    // the old one (which lays out every line in between) nor moving the pixels on screen;
-    // turning them on again schedules one paint of the whole view.
-    QWidget* view = viewport();
-    const bool updates = view->updatesEnabled();
-    view->setUpdatesEnabled(false);
-    scroll();
-    view->setUpdatesEnabled(updates);
+    m_documentWindow->afterWrite();
 }
 
 QMimeData* Transcript::createMimeDataFromSelection() const
 {
-    if (m_firstInDocument == 0 || !wholeDocumentSelected())
+    if (m_documentWindow->linesTakenOut() == 0 || !m_documentWindow->wholeDocumentSelected())
         return QPlainTextEdit::createMimeDataFromSelection();
     // All of the document is selected: the lines before it, taken out for now, belong to
     // the copy too, written as the document writes its own plain text. The caller owns
     // the data, as with the base.
-    QString text;
-    for (int i = 0; i < m_firstInDocument; ++i) {
-        text += m_history[size_t(i)].text;
-        text += u'\n';
-    }
+    QString text = m_documentWindow->textTakenOut();
     text.replace(QChar::Nbsp, u' ');
     text += textCursor().selection().toPlainText();
     auto* copied = new QMimeData;
@@ -255,7 +140,7 @@ void Transcript::insertLine(QTextCursor& cursor, const ChatLine& line)
         cursor.insertBlock(QTextBlockFormat(), m_plain);
     writeText(cursor, kept);
     m_lastLine = kept.text;
-    m_history.push_back(std::move(kept));
+    m_documentWindow->lineWritten(std::move(kept));
     ++m_lineCount;
 }
 
@@ -323,7 +208,7 @@ void Transcript::followEnd()
     }
     // Moving them again before they were painted would copy the whole view once per
     // line; the view is drawn afresh at the next paint instead.
-    scrollUnmeasured([bar] { bar->setValue(bar->maximum()); });
+    DocumentWindow::scrollUnmeasured(*this, [bar] { bar->setValue(bar->maximum()); });
 }
 
 void Transcript::refreshScrollRange()
@@ -344,9 +229,16 @@ void Transcript::paintEvent(QPaintEvent* event)
     m_scrolledSincePaint = false;
     if (m_whenShown.empty())
         return;
-    const std::vector<std::function<void()>> shown = std::exchange(m_whenShown, {});
-    for (const auto& call : shown)
-        call();
+    // The frame reaches the display when the window's backing store is flushed, after
+    // every widget of this paint has drawn: what waits for it runs once the paint's event
+    // has been handled to its end.
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown = std::exchange(m_whenShown, {})] {
+            for (const auto& call : shown)
+                call();
+        },
+        Qt::QueuedConnection);
 }
 
 void Transcript::setTextPointSize(int points)

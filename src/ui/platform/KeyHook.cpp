@@ -13,8 +13,12 @@ KeyHook::KeyHook(QWidget* widget)
 KeyHook* KeyHook::install(QWidget* widget)
 {
     auto* hook = new KeyHook(widget);
-    // Watching the whole application sees the release also where the focus went.
-    QCoreApplication::instance()->installEventFilter(hook);
+    // The press is the widget's own; its release may come where the press moved the focus,
+    // within the same window: every widget of the window is watched for it, nothing beyond.
+    QWidget* window = widget->window();
+    window->installEventFilter(hook);
+    for (QWidget* other : window->findChildren<QWidget*>())
+        other->installEventFilter(hook);
     return hook;
 }
 

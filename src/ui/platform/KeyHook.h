@@ -23,7 +23,8 @@ public:
     // The character to type instead, or nothing to discard the key.
     using CharacterFilter = std::function<std::optional<QChar>(QChar)>;
 
-    // Installs itself on the widget, which owns it.
+    // Installs itself on the widget, which owns it, and on the other widgets of its window
+    // (made by then), where the release of a key pressed in the widget may arrive.
     static KeyHook* install(QWidget* widget);
 
     void setCharacterFilter(CharacterFilter filter) { m_character = std::move(filter); }

@@ -31,27 +31,36 @@ AppearanceController::AppearanceController(SettingsPanel& panel, Transcript& tra
 {
 }
 
-void AppearanceController::setInputTextColour(int value)
+void AppearanceController::showInputColours()
 {
-    const QColor colour = Colour::toQColor(value);
-    m_panel.inputBackColourLabel->setTextColour(colour);
-    m_panel.inputTextColourLabel->setTextColour(colour);
-    m_inputLine.setColours(colour, m_panel.inputTextColourLabel->backColour());
+    const QColor text = Colour::toQColor(m_inputTextColour);
+    const QColor back = Colour::toQColor(m_inputBackColour);
+    // Both labels of the input line show its text on its background.
+    for (ClickableLabel* label : { m_panel.inputTextColourLabel, m_panel.inputBackColourLabel }) {
+        label->setTextColour(text);
+        label->setBackColour(back);
+    }
+    m_inputLine.setColours(text, back);
 }
 
-void AppearanceController::setInputBackColour(int value)
+void AppearanceController::setInputTextColour(int colour)
 {
-    const QColor colour = Colour::toQColor(value);
-    m_panel.inputBackColourLabel->setBackColour(colour);
-    m_panel.inputTextColourLabel->setBackColour(colour);
-    m_inputLine.setColours(m_panel.inputTextColourLabel->textColour(), colour);
+    m_inputTextColour = colour;
+    showInputColours();
 }
 
-void AppearanceController::setOutputBackColour(int value)
+void AppearanceController::setInputBackColour(int colour)
 {
-    const QColor colour = Colour::toQColor(value);
-    m_transcript.setBackgroundColour(colour);
-    m_panel.outputBackColourLabel->setBackColour(colour);
+    m_inputBackColour = colour;
+    showInputColours();
+}
+
+void AppearanceController::setOutputBackColour(int colour)
+{
+    m_outputBackColour = colour;
+    const QColor shown = Colour::toQColor(colour);
+    m_transcript.setBackgroundColour(shown);
+    m_panel.outputBackColourLabel->setBackColour(shown);
 }
 
 void AppearanceController::setBotColour(int colour)
@@ -64,21 +73,6 @@ void AppearanceController::setPlayerColour(int colour)
 {
     m_panel.playerColourLabel->setTextColour(Colour::toQColor(colour));
     m_chat.setPlayerColour(colour);
-}
-
-int AppearanceController::inputTextColour() const
-{
-    return Colour::fromQColor(m_panel.inputBackColourLabel->textColour());
-}
-
-int AppearanceController::inputBackColour() const
-{
-    return Colour::fromQColor(m_panel.inputTextColourLabel->backColour());
-}
-
-int AppearanceController::outputBackColour() const
-{
-    return Colour::fromQColor(m_panel.outputBackColourLabel->backColour());
 }
 
 void AppearanceController::chooseColourFor(void (AppearanceController::*apply)(int))

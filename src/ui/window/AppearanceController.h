@@ -48,12 +48,15 @@ public:
     void setOutputBackColour(int colour);
     void setBotColour(int colour);
     void setPlayerColour(int colour);
-    // The colours as the settings file saves them.
-    int inputTextColour() const;
-    int inputBackColour() const;
-    int outputBackColour() const;
+    // The colours as the settings file saves them; the bot's and the player's are the
+    // chat writer's.
+    int inputTextColour() const { return m_inputTextColour; }
+    int inputBackColour() const { return m_inputBackColour; }
+    int outputBackColour() const { return m_outputBackColour; }
 
 private:
+    // The input line and its two labels, from the two input colours.
+    void showInputColours();
     // The shared colour dialog; the colour chosen goes to all places of one setting.
     void chooseColourFor(void (AppearanceController::*apply)(int));
 
@@ -63,6 +66,10 @@ private:
     ChatWriter& m_chat;
     WindowLayout& m_layout;
     ColourPicker m_picker;
+    // Black on white until the settings file says otherwise.
+    int m_inputTextColour = 0;
+    int m_inputBackColour = 0xFFFFFF;
+    int m_outputBackColour = 0xFFFFFF;
     int m_sizeIndex = 0;
     int m_fontIndex = 1;
 };

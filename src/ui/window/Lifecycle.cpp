@@ -35,48 +35,6 @@ Lifecycle::Lifecycle(Parts parts, ProgramPlaces places)
 {
 }
 
-void Lifecycle::applyOuterSize()
-{
-    WindowLayout& layout = m_parts.layout;
-    layout.applyMinimumSize();
-    layout.resizeOuter(layout.fitOuterSize(m_outerSize));
-    layout.applyMinimumSize();
-    layout.followWindowSize();
-}
-
-void Lifecycle::firstShown()
-{
-    m_shown = true;
-    followFrame();
-    if (!m_centred)
-        m_parts.layout.centreOnScreen();
-}
-
-void Lifecycle::followFrame()
-{
-    if (!m_shown)
-        return;
-    WindowLayout& layout = m_parts.layout;
-    const QWidget& window = m_parts.window;
-    const QMargins margins = layout.frameMargins();
-    if (margins != m_margins) {
-        // The minimum is an outer size under any frame, the maximised one included.
-        m_margins = margins;
-        layout.applyMinimumSize();
-        // The window manager has just framed the window: the stored size becomes its outer
-        // size, centred, and the widths follow the outer width.
-        const bool normal = !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
-        if (!m_centred && normal && !margins.isNull()) {
-            m_centred = true;
-            applyOuterSize();
-            layout.applyPanelState();
-            layout.centreOnScreen();
-        }
-    }
-    if (window.isVisible() && !window.isMinimized())
-        m_lastOuter = layout.outerRect();
-}
-
 void Lifecycle::startUp()
 {
     if (!m_places.leftoverPath().isEmpty())
@@ -95,11 +53,7 @@ void Lifecycle::startUp()
     appearance.applyTextSize();
     appearance.applyFontFace();
 
-    GameSession& session = m_parts.game.session();
-    session.started = false;
-    session.paused = false;
-    session.sessionPoints = 0;
-    session.streak = 0;
+    m_parts.game.resetSession();
 
     m_parts.panel.listDictionaries(m_parts.dictionary.listDictionaries());
     m_parts.dictionary.loadDictionary();
@@ -119,8 +73,7 @@ void Lifecycle::applySettings(const StoredSettings& stored)
     AppearanceController& appearance = m_parts.appearance;
 
     // The position is read but the window opens centred on the screen.
-    m_outerSize = QSize(stored.width, stored.height);
-    applyOuterSize();
+    m_parts.layout.setOuterSize(QSize(stored.width, stored.height));
 
     panel.sizeBox->setCurrentIndex(indexWithin(stored.sizeIndex, panel.sizeBox->count(), 0));
     panel.fontBox->setCurrentIndex(indexWithin(stored.fontIndex, panel.fontBox->count(), 1));
@@ -140,14 +93,13 @@ void Lifecycle::applySettings(const StoredSettings& stored)
     panel.setVisible(stored.panelShown);
     panel.timeoutField->setText(stored.timeout);
     panel.dictionaryBox->setEditText(stored.dictionary);
-    m_parts.game.session().totalPoints = stored.totalPoints;
 
     // Toggled twice: the panel is as stored, with the widths and the toggle set for it.
     m_parts.layout.togglePanel();
     m_parts.layout.togglePanel();
     m_parts.layout.showScrollBars(panel.scrollBarsOption->isChecked());
 
-    m_parts.game.records() = stored.records;
+    m_parts.game.restoreStored(stored.totalPoints, stored.records);
     appearance.rememberIndexes();
 }
 
@@ -158,9 +110,7 @@ StoredSettings Lifecycle::collectSettings() const
     StoredSettings stored;
     // The outer rectangle with the frame in force now; a minimised window keeps the one
     // it had before.
-    QRect outer = m_parts.layout.outerRect();
-    if (window.isMinimized() && m_lastOuter.isValid())
-        outer = m_lastOuter;
+    const QRect outer = m_parts.layout.outerRectToKeep();
     stored.left = outer.x();
     stored.top = outer.y();
     stored.height = outer.height();

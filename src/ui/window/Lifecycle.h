@@ -46,15 +46,8 @@ public:
     // Writes the settings file, merged with what another copy saved since the start; a
     // failure is shown in a message box.
     void shutDown();
-    // The window has been shown for the first time.
-    void firstShown();
-    // The window was moved, resized, maximised, minimised or restored. Once the desktop's
-    // frame is known the stored size is applied as the outer size; whenever the frame
-    // changes the minimum stays an outer 800 x 450.
-    void followFrame();
 
 private:
-    void applyOuterSize();
     void applySettings(const StoredSettings& stored);
     StoredSettings collectSettings() const;
 
@@ -63,13 +56,4 @@ private:
     // The settings as read at start (and as saved last): the points won since are added
     // to what the file holds at the save.
     StoredSettings m_atStart;
-    // The stored outer size, capped to the screen.
-    QSize m_outerSize { 866, 455 };
-    // The frame the outer size was last applied for.
-    QMargins m_margins;
-    bool m_shown = false;
-    bool m_centred = false;
-    // The outer rectangle the window had when last seen shown (maximised or normal);
-    // a minimised window saves it.
-    QRect m_lastOuter;
 };

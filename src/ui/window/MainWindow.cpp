@@ -24,7 +24,6 @@
 #include "ui/window/AppearanceController.h"
 #include "ui/window/ChatAnnouncer.h"
 #include "ui/window/ClickableLabel.h"
-#include "ui/window/FirstPaintFills.h"
 #include "ui/window/Fonts.h"
 #include "ui/window/Lifecycle.h"
 #include "ui/window/ScopedApplicationFont.h"
@@ -138,6 +137,7 @@ void MainWindow::buildControls()
 
     // The input line comes first in the tab order and holds the focus when the window opens.
     m_inputLine = new InputLine(this);
+    m_inputLine->setClock(m_clock);
     m_inputLine->setGeometry(8, 388, 654, 21);
     m_inputLine->setAccessibleName(QStringLiteral("Поле ввода"));
     m_transcript = new Transcript(this);
@@ -164,9 +164,7 @@ void MainWindow::connectHandlers()
     SettingsPanel& p = *m_panel;
     connect(m_inputLine, &InputLine::submitted, this, &MainWindow::SubmitLine);
     connect(m_toggle, &QPushButton::clicked, this, &MainWindow::arrowsClick);
-    connect(
-        m_layout, &WindowLayout::frameMayHaveChanged, this, [this] { m_lifecycle->followFrame(); },
-        Qt::QueuedConnection);
+    connect(m_layout, &WindowLayout::wheelTurned, this, &MainWindow::WMMouseWheel);
     connect(p.scrollBarsOption, &QCheckBox::toggled, this, &MainWindow::ScrollBarsOptionClick);
     connect(p.capitalsOption, &QCheckBox::toggled, this, &MainWindow::bigquestClick);
     connect(p.inputTextColourLabel, &ClickableLabel::clicked, this, &MainWindow::InputTextColourLabelClick);
@@ -248,30 +246,28 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FormResize();
-    m_lifecycle->followFrame();
+    m_layout->followFrame();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    m_lifecycle->followFrame();
+    m_layout->followFrame();
 }
 
 void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        m_lifecycle->followFrame();
+        m_layout->followFrame();
 }
 
 void MainWindow::showEvent(QShowEvent* event)
 {
-    if (!m_shown)
-        new FirstPaintFills(*this);
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        m_lifecycle->firstShown();
+        m_layout->firstShown();
     }
 }
 
@@ -346,7 +342,7 @@ void MainWindow::FontBoxKeyUp()
 }
 void MainWindow::SubmitLine()
 {
-    guarded([this] { m_game->submitLine(m_inputLine->text(), m_inputLine->submitKeyAge()); });
+    guarded([this] { m_game->submitLine(m_inputLine->text(), m_inputLine->submitKeyMoment()); });
 }
 void MainWindow::Timer1Timer()
 {

@@ -27,7 +27,11 @@ WindowLayout::WindowLayout(
     , m_panel(panel)
     , m_clientSize(window.size())
 {
-    qApp->installEventFilter(this);
+    // The wheel is watched on the window's own widgets, where it arrives, and passes on to
+    // their parents while nobody takes it.
+    window.installEventFilter(this);
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        widget->installEventFilter(this);
 }
 
 namespace {
@@ -152,59 +156,37 @@ void WindowLayout::followWindowSize()
         m_inputLine.setGeometry(m_inputLine.geometry().adjusted(0, dh, dw, dh));
         m_panel.setGeometry(m_panel.geometry().adjusted(0, 0, 0, dh));
     }
-    placePanelAndToggle();
+    applyPanelGeometry(false);
 }
 
-void WindowLayout::placePanelAndToggle()
+void WindowLayout::applyPanelGeometry(bool chatWidths)
 {
-    const int panelLeft = windowWidth() - PanelWidth - 22;
-    m_panel.move(panelLeft, m_panel.y());
-    if (m_panel.isVisibleTo(&m_window)) {
-        m_toggle.move(panelLeft - 12, m_toggle.y());
-    } else {
-        // Hidden panel: the toggle stays in view at the window's right edge.
-        m_toggle.move(windowWidth() - 30, m_toggle.y());
-    }
+    const int outer = windowWidth();
+    const bool shown = m_panel.isVisibleTo(&m_window);
+    m_panel.move(outer - PanelWidth - PanelRightMargin, m_panel.y());
+    // Hidden panel: the toggle stays in view at the window's right edge.
+    m_toggle.move(shown ? m_panel.x() - ToggleWidth : outer - HiddenPanelToggleFromRight, m_toggle.y());
     m_toggle.resize(m_toggle.width(), m_panel.height());
+    if (chatWidths) {
+        const int width = shown ? m_toggle.x() - ChatToToggle : outer - HiddenPanelChatMargin;
+        m_transcript.resize(width, m_transcript.height());
+        m_inputLine.resize(width, m_inputLine.height());
+    }
     m_transcript.viewport()->update();
 }
 
 void WindowLayout::togglePanel()
 {
-    if (m_panel.isVisibleTo(&m_window)) {
-        m_panel.hide();
-        m_transcript.resize(windowWidth() - 44, m_transcript.height());
-        m_inputLine.resize(windowWidth() - 44, m_inputLine.height());
-        m_transcript.viewport()->update();
-        m_toggle.move(windowWidth() - 30, m_toggle.y());
-        m_toggle.setText(QStringLiteral("<"));
-        m_toggle.setToolTip(QStringLiteral("Развернуть панель настроек"));
-        m_toggle.setAccessibleName(QStringLiteral("Развернуть панель настроек"));
-    } else {
-        m_panel.show();
-        m_toggle.move(m_panel.x() - 12, m_toggle.y());
-        m_transcript.resize(m_toggle.x() - 14, m_transcript.height());
-        m_inputLine.resize(m_toggle.x() - 14, m_inputLine.height());
-        m_toggle.setText(QStringLiteral(">"));
-        m_toggle.setToolTip(QStringLiteral("Скрыть панель настроек"));
-        m_toggle.setAccessibleName(QStringLiteral("Скрыть панель настроек"));
-        m_transcript.viewport()->update();
-    }
+    const bool show = !m_panel.isVisibleTo(&m_window);
+    m_panel.setVisible(show);
+    applyPanelGeometry(true);
+    const QString tip
+        = show ? QStringLiteral("Скрыть панель настроек") : QStringLiteral("Развернуть панель настроек");
+    m_toggle.setText(show ? QStringLiteral(">") : QStringLiteral("<"));
+    m_toggle.setToolTip(tip);
+    m_toggle.setAccessibleName(tip);
     makeInputActive();
     followEnd();
-}
-
-void WindowLayout::applyPanelState()
-{
-    if (m_panel.isVisibleTo(&m_window)) {
-        m_toggle.move(m_panel.x() - 12, m_toggle.y());
-        m_transcript.resize(m_toggle.x() - 14, m_transcript.height());
-        m_inputLine.resize(m_toggle.x() - 14, m_inputLine.height());
-    } else {
-        m_transcript.resize(windowWidth() - 44, m_transcript.height());
-        m_inputLine.resize(windowWidth() - 44, m_inputLine.height());
-        m_toggle.move(windowWidth() - 30, m_toggle.y());
-    }
 }
 
 void WindowLayout::scrollByWheel(int turn)
@@ -245,17 +227,75 @@ void WindowLayout::followEnd()
     m_transcript.followEnd();
 }
 
+void WindowLayout::applyOuterSize()
+{
+    applyMinimumSize();
+    resizeOuter(fitOuterSize(m_outerSize));
+    applyMinimumSize();
+    followWindowSize();
+}
+
+void WindowLayout::setOuterSize(QSize outer)
+{
+    m_outerSize = outer;
+    applyOuterSize();
+}
+
+void WindowLayout::firstShown()
+{
+    m_shown = true;
+    // Its exposure reaches the window system's window, which exists from now on.
+    if (QWindow* handle = m_window.windowHandle())
+        handle->installEventFilter(this);
+    followFrame();
+    if (!m_centred)
+        centreOnScreen();
+}
+
+void WindowLayout::followFrame()
+{
+    if (!m_shown)
+        return;
+    const QMargins margins = frameMargins();
+    if (margins != m_margins) {
+        // The minimum is an outer size under any frame, the maximised one included.
+        m_margins = margins;
+        applyMinimumSize();
+        // The window manager has just framed the window: the stored size becomes its outer
+        // size, centred, and the widths follow the outer width.
+        const bool normal = !(m_window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+        if (!m_centred && normal && !margins.isNull()) {
+            m_centred = true;
+            applyOuterSize();
+            applyPanelGeometry(true);
+            centreOnScreen();
+        }
+    }
+    if (m_window.isVisible() && !m_window.isMinimized())
+        m_lastOuter = outerRect();
+}
+
+QRect WindowLayout::outerRectToKeep() const
+{
+    if (m_window.isMinimized() && m_lastOuter.isValid())
+        return m_lastOuter;
+    return outerRect();
+}
+
 bool WindowLayout::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Expose && watched == m_window.windowHandle()) {
-        Q_EMIT frameMayHaveChanged();
+        // The window manager may have framed the window or changed its frame without
+        // moving the client area, which gives no move event: looked at once the exposure
+        // has been handled.
+        QMetaObject::invokeMethod(this, &WindowLayout::followFrame, Qt::QueuedConnection);
         return false;
     }
     if (event->type() != QEvent::Wheel || m_redirecting)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != &m_window)
-        return false;
+        return false; // a drop-down list is a window of its own
     auto* wheel = static_cast<QWheelEvent*>(event);
     const int turn = wheel->angleDelta().y();
     if (turn == 0 && wheel->angleDelta().x() != 0)
@@ -270,7 +310,7 @@ bool WindowLayout::eventFilter(QObject* watched, QEvent* event)
         QApplication::sendEvent(m_transcript.viewport(), event);
         m_redirecting = false;
     } else {
-        scrollByWheel(turn);
+        Q_EMIT wheelTurned(turn);
     }
     event->accept();
     return true;

@@ -12,7 +12,8 @@ class SettingsPanel;
 class Transcript;
 
 // Places the chat and the settings panel in the window: anchoring on resize, the
-// panel toggle, the mouse wheel and making the input line the active control.
+// panel toggle, the mouse wheel, making the input line the active control, and the
+// window's outer size under the desktop's frame.
 class WindowLayout : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,16 @@ public:
     static constexpr int ScrollStep = 20;
     static constexpr int MinimumWidth = 800;
     static constexpr int MinimumHeight = 450;
+    // The panel's place by the window's outer width: its left edge this far, plus its own
+    // width, from the right; the toggle, this wide, stands just left of it.
+    static constexpr int PanelRightMargin = 22;
+    static constexpr int ToggleWidth = 12;
+    // The chat ends this far left of the toggle while the panel is shown; with the panel
+    // hidden it is this much narrower than the window, and the toggle this far from its
+    // right edge.
+    static constexpr int ChatToToggle = 14;
+    static constexpr int HiddenPanelChatMargin = 44;
+    static constexpr int HiddenPanelToggleFromRight = 30;
 
     WindowLayout(QWidget& window, Transcript& transcript, InputLine& inputLine, QPushButton& toggle,
         SettingsPanel& panel);
@@ -39,10 +50,10 @@ public:
 
     // Controls keep their distance to the anchored edges for the window's client size now.
     void followWindowSize();
-    void placePanelAndToggle();
     void togglePanel();
-    // The widths and the toggle's place for the panel's state, as the toggle leaves them.
-    void applyPanelState();
+    // The panel, the toggle and (with chatWidths) the widths of the chat for the panel's
+    // state and the window's outer width, as the toggle leaves them.
+    void applyPanelGeometry(bool chatWidths);
     void scrollByWheel(int turn);
     void showScrollBars(bool checked);
     void makeInputActive();
@@ -55,10 +66,22 @@ public:
     // Centred by the outer size: the frame's top-left corner is placed.
     void centreOnScreen();
 
+    // The outer size the window is to have (from the settings file), capped to the screen;
+    // applied now, and again once the desktop has framed the window.
+    void setOuterSize(QSize outer);
+    // The window has been shown for the first time.
+    void firstShown();
+    // The window was moved, resized, exposed, maximised, minimised or restored. Once the
+    // desktop's frame is known the outer size is applied under it; whenever the frame
+    // changes the minimum stays an outer 800 x 450.
+    void followFrame();
+    // The outer rectangle to keep: the one now, or for a minimised window the one it had
+    // when last seen shown.
+    QRect outerRectToKeep() const;
+
 Q_SIGNALS:
-    // The window was exposed: the window manager may have framed it or changed its frame
-    // without moving the client area, which gives no move event.
-    void frameMayHaveChanged();
+    // The mouse wheel turned over the window, where the chat does not scroll itself.
+    void wheelTurned(int turn);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +92,16 @@ private:
     InputLine& m_inputLine;
     QPushButton& m_toggle;
     SettingsPanel& m_panel;
+    void applyOuterSize();
+
     QSize m_clientSize;
     bool m_redirecting = false;
+    // The stored outer size, capped to the screen.
+    QSize m_outerSize { 866, 455 };
+    // The frame the outer size was last applied for.
+    QMargins m_margins;
+    bool m_shown = false;
+    bool m_centred = false;
+    // The outer rectangle the window had when last seen shown (maximised or normal).
+    QRect m_lastOuter;
 };
