@@ -24,8 +24,8 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
     if (outcome.action == CommandLine::Action::Play)
         return std::nullopt;
     if (outcome.action == CommandLine::Action::CheckDictionaries)
-        return DictionaryCheck::run(outcome.files,
-            DictionaryCheck::playerFolder(QCoreApplication::applicationDirPath() + QDir::separator()));
+        return DictionaryCheck::run(
+            outcome.files, DictionaryCheck::playerFolder(QCoreApplication::applicationDirPath()));
     std::FILE* stream = outcome.action == CommandLine::Action::Print ? stdout : stderr;
     std::fputs(outcome.text.toUtf8().constData(), stream);
     std::fflush(stream);

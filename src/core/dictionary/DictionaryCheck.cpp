@@ -281,7 +281,8 @@ int DictionaryCheck::run(const QStringList& files, const QString& folder)
 
 QString DictionaryCheck::playerFolder(const QString& programFolder)
 {
-    const ProgramPlaces places = ProgramPlaces::find(programFolder, ProgramPlaces::Environment::fromSystem());
+    const ProgramPlaces places
+        = ProgramPlaces::find(programFolder + QDir::separator(), ProgramPlaces::Environment::fromSystem());
     if (places.isShared() && !QDir(places.dictionaryFolder()).exists())
         return places.shippedDictionaryFolder();
     return places.dictionaryFolder();

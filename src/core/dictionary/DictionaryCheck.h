@@ -40,7 +40,7 @@ public:
     // The command: each file named, or else every file of the folder. Writes the reports
     // to standard output and returns the exit status: 0 nothing found, 1 something found.
     static int run(const QStringList& files, const QString& folder);
-    // The dictionary folder the game in that program folder reads; before a shared
+    // The dictionary folder the game in that program folder (no separator at its end) reads; before a shared
     // install's first start, the shipped one it will be copied from.
     static QString playerFolder(const QString& programFolder);
 };
