@@ -72,8 +72,17 @@ try:
     orca = desktop.start(["orca", "--debug-file", orca_log], env=env,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     check(wait_for(lambda: len(orca_log_text()) > 0, 60), "Orca runs")
+    # Orca listens to the bus's events only from this line on: a window that gets its focus before
+    # would not be announced (seen on a loaded two-core machine).
     game = Game(desktop, folder)
-    check(wait_for(lambda: any("Поле ввода" in s for s in spoken()), 20), "Orca says the focused input line")
+    announced = wait_for(lambda: any("Поле ввода" in s for s in spoken()), 20)
+    if not announced:
+        # On a loaded machine Orca may finish starting after the window took the focus, and then
+        # has nothing to announce: the focus goes to the next control and back, as a player's Tab.
+        game.desktop.xdo("key", "Tab")
+        game.desktop.xdo("key", "shift+Tab")
+        announced = wait_for(lambda: any("Поле ввода" in s for s in spoken()), 60)
+    check(announced, "Orca says the focused input line")
 
     # The start command typed on the Latin layout: the layout note is spoken, then the reply.
     mark = len(spoken())
