@@ -79,19 +79,19 @@ public:
             QTest::qWait(10);
         }
         pa_threaded_mainloop_lock(m_mainloop);
-        const pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, 48000, 1 };
-        m_stream = pa_stream_new(m_context, "monitor", &spec, nullptr);
+        const pa_sample_spec streamFormat { PA_SAMPLE_FLOAT32NE, 48000, 1 };
+        m_stream = pa_stream_new(m_context, "monitor", &streamFormat, nullptr);
         pa_stream_set_read_callback(m_stream, &MonitorRecorder::readable, this);
         pa_buffer_attr buffer;
         buffer.maxlength = uint32_t(-1);
-        buffer.fragsize = uint32_t(pa_usec_to_bytes(5000, &spec));
+        buffer.fragsize = uint32_t(pa_usec_to_bytes(5000, &streamFormat));
         buffer.tlength = buffer.prebuf = buffer.minreq = uint32_t(-1);
         int result = pa_stream_connect_record(m_stream, monitor, &buffer, PA_STREAM_ADJUST_LATENCY);
-        m_silence = pa_stream_new(m_context, "silence", &spec, nullptr);
+        m_silence = pa_stream_new(m_context, "silence", &streamFormat, nullptr);
         pa_stream_set_write_callback(m_silence, &MonitorRecorder::writable, this);
         pa_buffer_attr playback;
         playback.maxlength = playback.prebuf = playback.minreq = playback.fragsize = uint32_t(-1);
-        playback.tlength = uint32_t(pa_usec_to_bytes(20000, &spec));
+        playback.tlength = uint32_t(pa_usec_to_bytes(20000, &streamFormat));
         result |= pa_stream_connect_playback(
             m_silence, nullptr, &playback, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
         pa_threaded_mainloop_unlock(m_mainloop);

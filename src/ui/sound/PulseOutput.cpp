@@ -138,15 +138,15 @@ void PulseOutput::startPending()
 {
     std::shared_ptr<const Samples> cue = std::move(m_pending);
     m_pending.reset();
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = uint32_t(cue->sampleRate);
-    spec.channels = uint8_t(cue->channels);
-    if (!pa_sample_spec_valid(&spec))
+    pa_sample_spec streamFormat;
+    streamFormat.format = PA_SAMPLE_FLOAT32NE;
+    streamFormat.rate = uint32_t(cue->sampleRate);
+    streamFormat.channels = uint8_t(cue->channels);
+    if (!pa_sample_spec_valid(&streamFormat))
         return;
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
-    m_stream = pa_stream_new_with_proplist(m_context, "Lexiquester", &spec, nullptr, properties);
+    m_stream = pa_stream_new_with_proplist(m_context, "Lexiquester", &streamFormat, nullptr, properties);
     pa_proplist_free(properties);
     if (!m_stream)
         return;
@@ -158,7 +158,7 @@ void PulseOutput::startPending()
 
     pa_buffer_attr buffer;
     buffer.maxlength = uint32_t(-1);
-    buffer.tlength = uint32_t(pa_usec_to_bytes(BufferMilliseconds * PA_USEC_PER_MSEC, &spec));
+    buffer.tlength = uint32_t(pa_usec_to_bytes(BufferMilliseconds * PA_USEC_PER_MSEC, &streamFormat));
     buffer.prebuf = uint32_t(-1);
     buffer.minreq = uint32_t(-1);
     buffer.fragsize = uint32_t(-1);
