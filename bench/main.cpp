@@ -609,7 +609,10 @@ void measureDictionaries(const Folder& folder)
     std::vector<double> iconvs;
     std::vector<double> iconvsUtf8;
     bool loaded = true;
-    for (int i = 0; i < 5; ++i) {
+    // A load is a few milliseconds, mostly the kernel's copy of the file into fresh
+    // pages, whose cost varies from process to process: eleven of each, for medians
+    // that hold still.
+    for (int i = 0; i < 11; ++i) {
         loads1m.push_back(freshLoad(QStringLiteral("words1m"), 1000000, loaded));
         iconvs.push_back(iconvMs(
             folder.path(QStringLiteral("dic/words1m")), QStringLiteral("CP1251"), QStringLiteral("UTF-8")));

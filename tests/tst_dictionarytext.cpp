@@ -122,16 +122,95 @@ private Q_SLOTS:
         QCOMPARE(DictionaryFile::parse(bytes), LineSplitter::split(FileText::decode(bytes)));
     }
 
-    void entriesShareOneText()
+    void entriesShareTheFilesBytes()
     {
         QByteArray bytes;
         for (int i = 0; i < 1000; ++i)
             bytes += cp1251(QStringLiteral("слово%1*пояснение\r\n").arg(i));
-        const DictionaryText text = DictionaryFile::decode(bytes);
+        const DictionaryText text = DictionaryFile::index(bytes);
         QCOMPARE(text.count(), 1000);
         QCOMPARE(text.entry(999), QStringLiteral("слово999*пояснение"));
-        // Consecutive entries lie side by side in one decoded text.
-        QCOMPARE(text.entry(1).data(), text.entry(0).data() + text.entry(0).size());
+        QCOMPARE(text.entry(0), QStringLiteral("слово0*пояснение"));
+        // The bytes are held as they were read, not copied, and decoded an entry at a time.
+        QCOMPARE(text.bytes().constData(), bytes.constData());
+    }
+
+    // Entries are found by counting line breaks in blocks of the file: every entry reads
+    // the same asked for alone as read in order, wherever its line lies (across a block's
+    // edge, a CR LF cut by one, a line longer than a block), with CR, LF and CR LF mixed.
+    void everyEntryIsFoundWhereverItLies_data()
+    {
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<QByteArray>("afterText");
+        QTest::newRow("ends in a line break") << QString() << QByteArray();
+        QTest::newRow("ends in a line without one") << QStringLiteral("конец") << QByteArray();
+        QTest::newRow("a NUL ends the text") << QString() << QByteArray("\0hidden\r\nlines\n", 16);
+    }
+
+    void everyEntryIsFoundWhereverItLies()
+    {
+        QFETCH(QString, lastLine);
+        QFETCH(QByteArray, afterText);
+        const QString letters = QStringLiteral("abcxyz абвгдеёжзийклмнопрстуфхцчшщъыьэюя*");
+        const QList<QByteArray> ends { "\r", "\n", "\r\n" };
+        quint32 seed = 2024;
+        const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        QByteArray bytes;
+        QStringList expected;
+        for (int line = 0; line < 20000; ++line) {
+            const int length = line % 2500 == 7 ? 4000 + int(next() % 6000) : int(next() % 30);
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text += letters.at(qsizetype(next() % quint32(letters.size())));
+            QByteArray end = ends.at(qsizetype(next() % 3));
+            if (text.isEmpty() && bytes.endsWith('\r') && end == "\n")
+                end = "\r"; // CR and then LF would be one CR LF
+            bytes += cp1251(text) + end;
+            expected.append(text);
+        }
+        if (!lastLine.isEmpty()) {
+            bytes += cp1251(lastLine);
+            expected.append(lastLine);
+        }
+        bytes += afterText;
+        const DictionaryText text = DictionaryFile::index(bytes);
+        QCOMPARE(text.count(), expected.size());
+        QCOMPARE(text.entries(), expected);
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            if (text.entry(i) != expected.at(i))
+                QFAIL(qPrintable(QStringLiteral("entry %1 reads \"%2\", not \"%3\"")
+                                     .arg(i)
+                                     .arg(text.entry(i), expected.at(i))));
+        }
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, text.entry(expected.size()));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, text.entry(-1));
+    }
+
+    // The length limit counts characters, not bytes: a UTF-8 line of twice the limit in
+    // bytes but not in letters is no longer than the limit.
+    void theLongestEntryIsCountedInCharacters_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qsizetype>("firstTooLong");
+        const QByteArray shortLines = QByteArray("кот\r\n").repeated(5000);
+        QTest::newRow("short lines only") << shortLines << qsizetype(-1);
+        QTest::newRow("a line of 65,536 two-byte letters")
+            << shortLines + QStringLiteral("ж").repeated(65536).toUtf8() + "\n"
+            << qsizetype(-1);
+        QTest::newRow("one letter more") << shortLines + QStringLiteral("ж").repeated(65537).toUtf8() + "\n"
+                                         << qsizetype(5000);
+        QTest::newRow("65,537 Windows-1251 letters, the last line")
+            << shortLines + QByteArray(65537, '\xE6') << qsizetype(5000);
+        QTest::newRow("a long line hidden after the NUL")
+            << shortLines + QByteArray(1, '\0') + QByteArray(70000, 'w') << qsizetype(-1);
+    }
+
+    void theLongestEntryIsCountedInCharacters()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qsizetype, firstTooLong);
+        QCOMPARE(DictionaryFile::index(bytes).firstEntryLongerThan(DictionaryFile::MaximumEntryLength),
+            firstTooLong);
     }
 
     void theRefillReusesAnUnchangedFileAndRereadsAChangedOne()

@@ -1,6 +1,6 @@
 // Dictionary files: any bytes decode and split into entries without a line break in
-// them, each entry splits at its first asterisk, and the word queue hands out every
-// entry exactly once.
+// them, each entry reads the same asked for alone as in order, each entry splits at
+// its first asterisk, and the word queue hands out every entry exactly once.
 #include "FuzzCheck.h"
 #include "core/dictionary/DictionaryEntry.h"
 #include "core/dictionary/DictionaryFile.h"
@@ -12,8 +12,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QStringList entries = DictionaryFile::parse(bytes);
+    const DictionaryText text = DictionaryFile::index(bytes);
+    const QStringList entries = text.entries();
+    FUZZ_CHECK(entries.size() == text.count());
     FUZZ_CHECK(entries.size() <= bytes.count('\n') + bytes.count('\r') + 1);
+    // An entry asked for alone reads as it does in order.
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        FUZZ_CHECK(text.entry(i) == entries.at(i));
     for (const QString& entry : entries) {
         FUZZ_CHECK(!entry.contains(u'\n') && !entry.contains(u'\r'));
         const DictionaryEntry split = DictionaryEntry::split(entry);

@@ -142,7 +142,7 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, const QByteA
     Report report;
     report.path = path;
     const QByteArrayView text = FileText::textPart(bytes);
-    const DictionaryText entries = DictionaryFile::decode(bytes);
+    const DictionaryText entries = DictionaryFile::index(bytes);
     report.entries = entries.count();
 
     // The lines as bytes, split by the same rule (one character a byte), and how each was read.
@@ -172,7 +172,7 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, const QByteA
 
     QHash<QString, qsizetype> firstLineOf;
     for (qsizetype i = 0; i < entries.count(); ++i) {
-        const QStringView entry = entries.entry(i);
+        const QString entry = entries.entry(i);
         const qsizetype line = i + 1;
         if (report.encoding == Encoding::Mixed && i < lineRead.size() && lineRead.at(i) == odd) {
             report.findings.append({ line,
@@ -190,7 +190,7 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, const QByteA
         }
         for (const QString& finding : checkEntry(entry))
             report.findings.append({ line, finding });
-        const QString word = DictionaryEntry::split(entry.toString()).word;
+        const QString word = DictionaryEntry::split(entry).word;
         if (TextRules::trim(word).isEmpty())
             continue;
         // Answers are compared upper-cased: two words that differ only in case are one.

@@ -59,13 +59,11 @@ std::shared_ptr<const DictionaryText> DictionaryController::readChosen()
     QByteArray bytes = DictionaryFile::readBytes(path);
     // The end of a pass reads the same file again, mostly unchanged: comparing the
     // bytes costs far less than decoding them.
-    if (m_lastText && bytes == m_lastBytes)
+    if (m_lastText && bytes == m_lastText->bytes())
         return m_lastText;
     m_lastText.reset();
-    m_lastBytes.clear();
-    auto text = std::make_shared<const DictionaryText>(DictionaryFile::decode(bytes));
+    auto text = std::make_shared<const DictionaryText>(DictionaryFile::index(bytes));
     DictionaryFile::checkEntries(path, *text);
-    m_lastBytes = std::move(bytes);
     m_lastText = text;
     return text;
 }

@@ -50,11 +50,10 @@ private:
     const TextField& m_chosenName;
     Dialogs& m_dialogs;
     ChatWriter& m_chat;
-    // Reads the chosen file; a file whose bytes are those read last is not decoded again.
+    // Reads the chosen file; a file whose bytes are those read last is not indexed again.
     std::shared_ptr<const DictionaryText> readChosen();
 
     WordQueue m_queue;
-    QByteArray m_lastBytes;
     std::shared_ptr<const DictionaryText> m_lastText;
     qsizetype m_dictionarySize = 0;
 };

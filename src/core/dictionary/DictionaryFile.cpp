@@ -2,13 +2,9 @@
 
 #include "core/platform/Failure.h"
 #include "core/platform/RegularFile.h"
-#include "core/text/FileText.h"
-#include "core/text/LineSplitter.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <algorithm>
 
 namespace {
 
@@ -19,21 +15,9 @@ namespace {
 
 } // namespace
 
-DictionaryText DictionaryFile::decode(const QByteArray& bytes)
+DictionaryText DictionaryFile::index(const QByteArray& bytes)
 {
-    const QByteArrayView text = FileText::textPart(bytes);
-    std::vector<DictionaryText::Span> spans;
-    // One pass for every file, UTF-8, Windows-1251 or both mixed: each line is decoded and
-    // its span taken as the bytes go by.
-    // No line decodes to more characters than it has bytes.
-    QString decoded(text.size(), Qt::Uninitialized);
-    QChar* const base = decoded.data();
-    spans.reserve(size_t(text.size() / 12 + 16)); // about a line per dozen bytes, grown if need be
-    QChar* const out = FileText::decodeLines(text, base, [&](const QChar* begin, const QChar* end) {
-        spans.push_back({ quint32(begin - base), quint32(end - begin) });
-    });
-    decoded.truncate(out - base);
-    return DictionaryText(std::move(decoded), std::move(spans));
+    return DictionaryText(bytes);
 }
 
 QByteArray DictionaryFile::readBytes(const QString& path)

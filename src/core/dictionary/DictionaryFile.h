@@ -20,8 +20,9 @@ public:
     static constexpr qint64 MaximumSize = qint64(128) << 20;
     static constexpr qsizetype MaximumEntryLength = 65536;
 
-    static DictionaryText decode(const QByteArray& bytes);
-    static QStringList parse(const QByteArray& bytes) { return decode(bytes).entries(); }
+    // The entries of a file's bytes, found in one pass and decoded when asked for.
+    static DictionaryText index(const QByteArray& bytes);
+    static QStringList parse(const QByteArray& bytes) { return index(bytes).entries(); }
     // The file's bytes, as many as it held when it was opened. Throws Failure
     // "Cannot open file "<path>". <reason>" when it cannot be read, and refuses,
     // before opening it, anything that is not a regular file (a FIFO, a device, a

@@ -1,5 +1,6 @@
 #include "core/dictionary/WordQueue.h"
 
+#include <new>
 #include <stdexcept>
 
 void WordQueue::assign(QStringList entries)
@@ -18,13 +19,10 @@ void WordQueue::assign(std::shared_ptr<const DictionaryText> entries)
 
 void WordQueue::rebuild(qsizetype n)
 {
-    m_tree.assign(size_t(n) + 1, 0);
-    for (qsizetype i = 1; i <= n; ++i) {
-        m_tree[size_t(i)] += 1;
-        const qsizetype parent = i + (i & -i);
-        if (parent <= n)
-            m_tree[size_t(parent)] += m_tree[size_t(i)];
-    }
+    m_taken.reset(static_cast<quint32*>(std::calloc(size_t(n) + 1, sizeof(quint32))));
+    if (!m_taken)
+        throw std::bad_alloc();
+    m_size = n;
     m_remaining = n;
     m_topBit = 1;
     while (m_topBit * 2 <= n)
@@ -35,14 +33,18 @@ qsizetype WordQueue::indexOf(qsizetype position) const
 {
     if (position < 0 || position >= m_remaining)
         throw std::out_of_range("word queue position out of range");
-    // Finds the smallest index whose prefix count exceeds the position.
+    // Finds the smallest index whose prefix of entries still in the pass exceeds the
+    // position. Node i covers the step entries up to i, step being its lowest set bit.
     qsizetype index = 0;
     qsizetype rest = position + 1;
     for (qsizetype step = m_topBit; step > 0; step /= 2) {
         const qsizetype next = index + step;
-        if (next < qsizetype(m_tree.size()) && qsizetype(m_tree[size_t(next)]) < rest) {
+        if (next > m_size)
+            continue;
+        const qsizetype left = step - qsizetype(m_taken[size_t(next)]);
+        if (left < rest) {
             index = next;
-            rest -= qsizetype(m_tree[size_t(next)]);
+            rest -= left;
         }
     }
     return index; // 0-based entry index
@@ -51,14 +53,14 @@ qsizetype WordQueue::indexOf(qsizetype position) const
 QString WordQueue::at(qsizetype position) const
 {
     const qsizetype index = indexOf(position);
-    return m_text ? m_text->entry(index).toString() : m_list.at(index);
+    return m_text ? m_text->entry(index) : m_list.at(index);
 }
 
 void WordQueue::removeAt(qsizetype position)
 {
     const qsizetype index = indexOf(position);
-    for (qsizetype i = index + 1; i < qsizetype(m_tree.size()); i += i & -i)
-        m_tree[size_t(i)] -= 1;
+    for (qsizetype i = index + 1; i <= m_size; i += i & -i)
+        m_taken[size_t(i)] += 1;
     --m_remaining;
     if (m_remaining == 0)
         clear();

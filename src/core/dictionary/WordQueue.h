@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdlib>
 #include <memory>
-#include <vector>
 
 // The entries of the dictionary not yet asked in the current pass, in file order.
 // Reading and removing the entry at a position cost O(log n); the entries are not
@@ -31,7 +31,15 @@ private:
 
     QStringList m_list;
     std::shared_ptr<const DictionaryText> m_text;
-    std::vector<quint32> m_tree; // Fenwick tree of the entries still in the queue
+    struct FreeMemory
+    {
+        void operator()(quint32* memory) const { std::free(memory); }
+    };
+    // A Fenwick tree (from 1) of the entries taken out of the pass. It starts as zeros
+    // that calloc gets from the system untouched, so a pass over a million entries
+    // costs no time to set up; a draw touches a score of its nodes.
+    std::unique_ptr<quint32[], FreeMemory> m_taken;
+    qsizetype m_size = 0;
     qsizetype m_remaining = 0;
     qsizetype m_topBit = 0;
 };
