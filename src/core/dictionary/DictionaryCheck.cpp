@@ -142,8 +142,9 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, const QByteA
     Report report;
     report.path = path;
     const QByteArrayView text = FileText::textPart(bytes);
-    const DictionaryText entries = DictionaryFile::index(bytes);
-    report.entries = entries.count();
+    // Every entry, in one pass: asked for one by one, each would be looked for anew.
+    const QStringList entries = DictionaryFile::parse(bytes);
+    report.entries = entries.size();
 
     // The lines as bytes, split by the same rule (one character a byte), and how each was read.
     enum class Read { Ascii, Utf8, Windows1251 };
@@ -171,8 +172,8 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, const QByteA
     const Read odd = report.utf8Lines >= report.windows1251Lines ? Read::Windows1251 : Read::Utf8;
 
     QHash<QString, qsizetype> firstLineOf;
-    for (qsizetype i = 0; i < entries.count(); ++i) {
-        const QString entry = entries.entry(i);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString& entry = entries.at(i);
         const qsizetype line = i + 1;
         if (report.encoding == Encoding::Mixed && i < lineRead.size() && lineRead.at(i) == odd) {
             report.findings.append({ line,
@@ -206,7 +207,7 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, const QByteA
         const qsizetype line = qsizetype(text.count('\n') + (text.count('\r') - text.count("\r\n"))) + 1;
         report.findings.append({ line, QStringLiteral("нулевой байт: дальше него игра файл не читает") });
     }
-    if (entries.count() == 0)
+    if (entries.isEmpty())
         report.findings.append({ 0, QStringLiteral("словарь пустой: игре нечего спросить") });
     std::stable_sort(report.findings.begin(), report.findings.end(),
         [](const Finding& a, const Finding& b) { return a.line < b.line; });
