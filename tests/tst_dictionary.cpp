@@ -11,7 +11,22 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include <new>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 // Dictionary files, their entries, the word queue and the dictionary folder, without a window.
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator ends the process when memory cannot be had; here it is to
+// fail the allocation as the system's allocator does.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 class TestDictionary : public QObject
 {
     Q_OBJECT
@@ -132,6 +147,43 @@ private Q_SLOTS:
         QVERIFY(queue.isEmpty());
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, queue.at(0));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, queue.removeAt(0));
+    }
+
+    // A new pass whose memory cannot be had leaves the queue as it was, so the next
+    // question still draws from it. Tried in a child process under a limit on its
+    // address space.
+    void aPassWithoutMemoryLeavesTheQueueAsItWas()
+    {
+        const auto huge = std::make_shared<const DictionaryText>(QByteArray(20000000, '\n'));
+        WordQueue queue;
+        queue.assign(QStringList { "a", "b", "c" });
+        queue.removeAt(1);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // What the process holds, and 16 MiB more: not the 80 MB the new pass needs.
+            QFile statm(QStringLiteral("/proc/self/statm"));
+            statm.open(QIODevice::ReadOnly);
+            const rlim_t held
+                = rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(::getpagesize());
+            const rlimit limit { held + (rlim_t(16) << 20), held + (rlim_t(16) << 20) };
+            int code = ::setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : 10;
+            try {
+                queue.assign(huge);
+                code = code ? code : 11; // the pass got its memory: nothing was tried
+            } catch (const std::bad_alloc&) {
+            }
+            if (code == 0 && !(queue.count() == 2 && queue.at(0) == u"a" && queue.at(1) == u"c"))
+                code = 12;
+            ::_exit(code);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        // The same pass, with the memory: every entry.
+        queue.assign(huge);
+        QCOMPARE(queue.count(), 20000000);
     }
 
     void wordQueueKeepsTheEntriesItWasGiven()

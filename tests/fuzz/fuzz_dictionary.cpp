@@ -1,6 +1,7 @@
 // Dictionary files: any bytes decode and split into entries without a line break in
 // them, each entry reads the same asked for alone as in order, each entry splits at
-// its first asterisk, and the word queue hands out every entry exactly once.
+// its first asterisk, and the word queue hands out every entry exactly once, from a
+// list as from the loaded text.
 #include "FuzzCheck.h"
 #include "core/dictionary/DictionaryEntry.h"
 #include "core/dictionary/DictionaryFile.h"
@@ -27,15 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               : split.word + u'*' + split.explanation == entry);
     }
 
+    // The queue over the list and over the loaded text (as the game holds it) hand out
+    // the same entries, from positions the input's own bytes choose, as the game draws them.
     WordQueue queue;
     queue.assign(entries);
-    FUZZ_CHECK(queue.count() == entries.size());
-    // Takes entries from positions the input's own bytes choose, as the game draws them.
+    WordQueue shared;
+    shared.assign(std::make_shared<const DictionaryText>(text));
+    FUZZ_CHECK(queue.count() == entries.size() && shared.count() == entries.size());
     QStringList taken;
     for (qsizetype step = 0; !queue.isEmpty(); ++step) {
         const auto position = qsizetype(size == 0 ? 0 : data[size_t(step) % size]) % queue.count();
         taken.append(queue.at(position));
+        FUZZ_CHECK(shared.at(position) == taken.last());
         queue.removeAt(position);
+        shared.removeAt(position);
+        FUZZ_CHECK(shared.count() == queue.count());
     }
     QStringList sortedTaken = taken;
     QStringList sortedEntries = entries;

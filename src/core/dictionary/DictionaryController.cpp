@@ -39,8 +39,9 @@ QStringList DictionaryController::listDictionaries() const
 void DictionaryController::loadDictionary()
 {
     std::shared_ptr<const DictionaryText> entries = readChosen();
-    m_dictionarySize = entries->count();
-    m_queue.assign(std::move(entries));
+    const qsizetype size = entries->count();
+    m_queue.assign(std::move(entries)); // leaves the queue as it was when it fails
+    m_dictionarySize = size;
     if (m_dictionarySize == 0)
         m_dialogs.showMessage(QStringLiteral("Словарь пустой"));
     m_chat.followEnd();

@@ -28,15 +28,15 @@ QString decodeLine(QByteArrayView bytes)
 
 bool DictionaryText::isBreakAt(const char* at) const
 {
-    return *at == '\n' || (*at == '\r' && (at + 1 == m_textEnd || at[1] != '\n'));
+    return *at == '\n' || (*at == '\r' && (at + 1 == textEnd() || at[1] != '\n'));
 }
 
 DictionaryText::DictionaryText(QByteArray bytes)
     : m_bytes(std::move(bytes))
+    , m_textSize(FileText::textPart(m_bytes).size())
 {
     const char* const base = m_bytes.constData();
-    const char* const end = base + FileText::textPart(m_bytes).size();
-    m_textEnd = end;
+    const char* const end = textEnd();
     m_breaksBefore.reserve(size_t((end - base) / BlockSize + 1));
     quint32 breaks = 0;
     for (const char* block = base; block < end; block += BlockSize) {
@@ -94,18 +94,19 @@ const char* DictionaryText::lineStart(qsizetype index) const
 
 QByteArrayView DictionaryText::lineFrom(const char* start) const
 {
-    return QByteArrayView(start, std::find_if(start, m_textEnd, isLineEnd));
+    return QByteArrayView(start, std::find_if(start, textEnd(), isLineEnd));
 }
 
 template <typename LineDone> void DictionaryText::forEachLine(LineDone&& lineDone) const
 {
     const char* start = m_bytes.constData();
+    const char* const end = textEnd();
     for (qsizetype i = 0; i < m_count; ++i) {
         const QByteArrayView line = lineFrom(start);
         lineDone(i, line);
         start = line.end();
-        if (start != m_textEnd)
-            start += *start == '\r' && start + 1 != m_textEnd && start[1] == '\n' ? 2 : 1;
+        if (start != end)
+            start += *start == '\r' && start + 1 != end && start[1] == '\n' ? 2 : 1;
     }
 }
 

@@ -42,8 +42,10 @@ private:
     QByteArrayView lineFrom(const char* start) const;
     template <typename LineDone> void forEachLine(LineDone&& lineDone) const;
 
+    const char* textEnd() const { return m_bytes.constData() + m_textSize; }
+
     QByteArray m_bytes;
-    const char* m_textEnd = nullptr;
+    qsizetype m_textSize = 0; // the bytes before the first NUL
     qsizetype m_count = 0;
     // For each block of BlockSize bytes, the line breaks before it (a dictionary is
     // smaller than 4 GiB: DictionaryFile::MaximumSize).

@@ -5,23 +5,33 @@
 
 void WordQueue::assign(QStringList entries)
 {
+    // The tree first: when its memory cannot be had, the queue stays as it was.
+    TakenTree tree = takenTree(entries.size());
     m_text.reset();
     m_list = std::move(entries);
-    rebuild(m_list.size());
+    start(std::move(tree), m_list.size());
 }
 
 void WordQueue::assign(std::shared_ptr<const DictionaryText> entries)
 {
+    const qsizetype n = entries ? entries->count() : 0;
+    TakenTree tree = takenTree(n);
     m_list.clear();
     m_text = std::move(entries);
-    rebuild(m_text ? m_text->count() : 0);
+    start(std::move(tree), n);
 }
 
-void WordQueue::rebuild(qsizetype n)
+WordQueue::TakenTree WordQueue::takenTree(qsizetype n)
 {
-    m_taken.reset(static_cast<quint32*>(std::calloc(size_t(n) + 1, sizeof(quint32))));
-    if (!m_taken)
+    TakenTree tree(static_cast<quint32*>(std::calloc(size_t(n) + 1, sizeof(quint32))));
+    if (!tree)
         throw std::bad_alloc();
+    return tree;
+}
+
+void WordQueue::start(TakenTree tree, qsizetype n)
+{
+    m_taken = std::move(tree);
     m_size = n;
     m_remaining = n;
     m_topBit = 1;

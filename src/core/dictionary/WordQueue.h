@@ -26,19 +26,22 @@ public:
     QStringList toList() const;
 
 private:
-    void rebuild(qsizetype n);
-    qsizetype indexOf(qsizetype position) const;
-
-    QStringList m_list;
-    std::shared_ptr<const DictionaryText> m_text;
     struct FreeMemory
     {
         void operator()(quint32* memory) const { std::free(memory); }
     };
+    using TakenTree = std::unique_ptr<quint32[], FreeMemory>;
+    // Zeros for n entries; throws std::bad_alloc when the memory cannot be had.
+    static TakenTree takenTree(qsizetype n);
+    void start(TakenTree tree, qsizetype n);
+    qsizetype indexOf(qsizetype position) const;
+
+    QStringList m_list;
+    std::shared_ptr<const DictionaryText> m_text;
     // A Fenwick tree (from 1) of the entries taken out of the pass. It starts as zeros
     // that calloc gets from the system untouched, so a pass over a million entries
     // costs no time to set up; a draw touches a score of its nodes.
-    std::unique_ptr<quint32[], FreeMemory> m_taken;
+    TakenTree m_taken;
     qsizetype m_size = 0;
     qsizetype m_remaining = 0;
     qsizetype m_topBit = 0;
