@@ -122,12 +122,23 @@ try:
     got = enter(game, "!топ", "Рекорд слова длиной")
     check(sum("Рекорд слова длиной" in s for s in got) == 1, "\"!топ\" is spoken")
 
+    # The game paused, so that no question comes after the count; one that came while "!топ"
+    # was spoken may still be being said.
+    enter(game, "!пауза", "Игра приостановлена")
+
     # Over the whole round: each question once, in the order of the chat, each with its word.
-    headers = [line for line in game.bodies() if line.startswith(" <Lexiquester> Слово № ")]
-    said = [s for s in spoken() if "Слово №" in s]
-    check(len(said) == len(headers) and all(h[len(" <Lexiquester> "):].split(".")[0] in s
-                                            for h, s in zip(headers, said)),
-          "every question is spoken once, in order")
+    def questions_spoken():
+        headers = [line for line in game.bodies() if line.startswith(" <Lexiquester> Слово № ")]
+        said = [s for s in spoken() if "Слово №" in s]
+        return len(said) == len(headers) and all(h[len(" <Lexiquester> "):].split(".")[0] in s
+                                                 for h, s in zip(headers, said))
+    if not check(wait_for(questions_spoken, 15) is True, "every question is spoken once, in order"):
+        for line in game.bodies():
+            if line.startswith(" <Lexiquester> Слово № "):
+                print("    posted: " + line)
+        for line in spoken():
+            if "Слово №" in line:
+                print("    spoken: " + line)
     check(game.input.getState().contains(__import__("pyatspi").STATE_FOCUSED), "the focus stayed in the input line")
     check(game.input.name == "Поле ввода", "the input line keeps its name")
 
