@@ -223,33 +223,22 @@ private Q_SLOTS:
         QCOMPARE(announced(window.transcript()), 1100);
     }
 
-    void aKeyBeforeTheTimeOutCountsWhateverIsHandledFirst()
+    // The Enter key's own moment against the 20 s time-out decides, whatever a stalled
+    // program handles first: a key before it answers the question it replaced.
+    void aKeyCountsByWhenItWentDownAgainstTheTimeOut_data()
     {
-        WindowFixture fixture;
-        MainWindow& window = startShown(fixture);
-        askAndShow(fixture, fixture.questionDelay());
-        const GameSession& session = window.game().session();
-        const QString word = session.currentWord;
-        const qint64 shown = fixture.clock.monotonicMs();
-        InputLine& input = window.inputLine();
-        typeWord(fixture, input, word);
-        // Enter goes down 100 ms before the 20 s time-out; the program stalls past it and
-        // handles the time-out first.
-        fixture.clock.advance(20'000 - 40 - 100 - (fixture.clock.monotonicMs() - shown));
-        const quint64 stamp = stampAt(fixture.clock.monotonicMs());
-        fixture.clock.advance(1500);
-        fixture.answerTimeout().fire();
-        QVERIFY(session.currentWord != word);
-        sendKey(input, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), stamp);
-        QCOMPARE(announced(window.transcript()), 19'860);
-        QVERIFY(!session.hasOpenQuestion());
-        QCOMPARE(session.streak, 1);
-        QVERIFY(!window.game().answerTimeoutTimer().isArmed());
-        QVERIFY(window.game().questionDelayTimer().isArmed());
+        QTest::addColumn<int>("fromTimeOut");
+        QTest::addColumn<int>("stall");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("100 ms before, the time-out handled first after a stall") << -100 << 1500 << true;
+        QTest::newRow("50 ms after: a wrong line") << 50 << 0 << false;
     }
 
-    void aKeyAfterTheTimeOutIsAWrongLine()
+    void aKeyCountsByWhenItWentDownAgainstTheTimeOut()
     {
+        QFETCH(int, fromTimeOut);
+        QFETCH(int, stall);
+        QFETCH(bool, counts);
         WindowFixture fixture;
         MainWindow& window = startShown(fixture);
         askAndShow(fixture, fixture.questionDelay());
@@ -258,14 +247,23 @@ private Q_SLOTS:
         const qint64 shown = fixture.clock.monotonicMs();
         InputLine& input = window.inputLine();
         typeWord(fixture, input, word);
-        fixture.clock.advance(20'000 - 40 + 50 - (fixture.clock.monotonicMs() - shown));
+        fixture.clock.advance(20'000 - 40 + fromTimeOut - (fixture.clock.monotonicMs() - shown));
         const quint64 stamp = stampAt(fixture.clock.monotonicMs());
+        fixture.clock.advance(stall);
         fixture.answerTimeout().fire();
         QVERIFY(session.currentWord != word);
         sendKey(input, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), stamp);
-        QCOMPARE(announced(window.transcript()), -1);
-        QVERIFY(session.hasOpenQuestion());
-        QVERIFY(window.game().answerTimeoutTimer().isArmed());
+        if (counts) {
+            QCOMPARE(announced(window.transcript()), 20'000 - 40 + fromTimeOut);
+            QVERIFY(!session.hasOpenQuestion());
+            QCOMPARE(session.streak, 1);
+            QVERIFY(!window.game().answerTimeoutTimer().isArmed());
+            QVERIFY(window.game().questionDelayTimer().isArmed());
+        } else {
+            QCOMPARE(announced(window.transcript()), -1);
+            QVERIFY(session.hasOpenQuestion());
+            QVERIFY(window.game().answerTimeoutTimer().isArmed());
+        }
     }
 
     void aPauseBeforeThePaintKeepsTheStart()

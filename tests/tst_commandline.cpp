@@ -25,6 +25,16 @@ bool hasEnglishWords(QString text)
     return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")));
 }
 
+// The environment of a session with no display at all, in the C locale.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL" })
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    return environment;
+}
+
 } // namespace
 
 // The command line: --help and --version answered in Russian, anything unknown refused
@@ -128,11 +138,7 @@ private Q_SLOTS:
         QFETCH(QString, out);
         QFETCH(QString, err);
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL" })
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(withoutDisplay());
         program.start(QStringLiteral(LEXIQUESTER_PROGRAM), arguments);
         QVERIFY(program.waitForFinished(30000));
         const QString standardOutput = QString::fromUtf8(program.readAllStandardOutput());
@@ -164,10 +170,7 @@ private Q_SLOTS:
         QFETCH(QStringList, environment);
         QFETCH(QString, said);
         QProcess program;
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL" })
-            variables.remove(QString::fromLatin1(name));
-        variables.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        QProcessEnvironment variables = withoutDisplay();
         for (const QString& setting : environment)
             variables.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
         program.setProcessEnvironment(variables);

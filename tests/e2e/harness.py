@@ -61,6 +61,15 @@ def check(condition, what):
     return condition
 
 
+def is_utf8(data):
+    """Whether the bytes are valid UTF-8 throughout."""
+    try:
+        data.decode("utf-8")
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
 def wait_for(predicate, timeout=10.0, step=0.05):
     end = time.monotonic() + timeout
     while True:

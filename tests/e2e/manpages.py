@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import check, finish
+from harness import check, finish, is_utf8
 
 if not shutil.which("man"):
     print("manual pages: skipped: man is missing (make deps-test installs man-db)")
@@ -25,12 +25,7 @@ try:
     for page in sys.argv[1:]:
         with open(page, "rb") as f:
             raw = f.read()
-        try:
-            raw.decode("utf-8")
-            utf8 = True
-        except UnicodeDecodeError:
-            utf8 = False
-        check(utf8 and raw.startswith(b"'\\\" -*- coding: UTF-8 -*-"),
+        check(is_utf8(raw) and raw.startswith(b"'\\\" -*- coding: UTF-8 -*-"),
               f"{os.path.basename(page)} is UTF-8 and says so in its first line")
         for locale, commands in COMMANDS.items():
             env = {"PATH": os.environ["PATH"], "LANG": locale, "LC_ALL": locale, "MANWIDTH": "80", "HOME": home,

@@ -19,7 +19,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-from harness import check, finish, start_display, stop_all, wait_for, skip
+from harness import check, finish, is_utf8, start_display, stop_all, wait_for, skip
 
 if len(sys.argv) < 3:
     print("usage: package.py DEB VERSION [SHIPPED_DICTIONARY_FOLDER]")
@@ -199,12 +199,7 @@ try:
     for name in names:
         with open(os.path.join(shipped, name), "rb") as f:
             data = f.read()
-        try:
-            data.decode("utf-8")
-            utf8 = True
-        except UnicodeDecodeError:
-            utf8 = False
-        check(utf8 and b"\r" not in data and data.endswith(b"\n"), f"the dictionary {name} is UTF-8 with LF line ends")
+        check(is_utf8(data) and b"\r" not in data and data.endswith(b"\n"), f"the dictionary {name} is UTF-8 with LF line ends")
     check(sorted(os.listdir(os.path.join(root, "usr/share/lexiquester"))) == ["dic"],
           "the package brings no settings and no install manifest")
 

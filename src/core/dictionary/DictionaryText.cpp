@@ -104,9 +104,12 @@ template <typename LineDone> void DictionaryText::forEachLine(LineDone&& lineDon
     for (qsizetype i = 0; i < m_count; ++i) {
         const QByteArrayView line = lineFrom(start);
         lineDone(i, line);
+        // Past the break that ends the line: the CR of a CR LF is none, its LF is.
         start = line.end();
+        if (start != end && !isBreakAt(start))
+            ++start;
         if (start != end)
-            start += *start == '\r' && start + 1 != end && start[1] == '\n' ? 2 : 1;
+            ++start;
     }
 }
 
