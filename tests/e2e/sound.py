@@ -216,6 +216,142 @@ def alert_round(server, how):
         desktop.close(show_logs=bool(failures) or sys.exc_info()[0] is not None)
 
 
+def server_processes(desktop):
+    """The processes of the desktop's sound server: what a stopped server is made of."""
+    names = ("pulseaudio",) if desktop.sound_server == "pulseaudio" else ("pipewire", "pipewire-pulse")
+    return [process for process in desktop.processes
+            if process.poll() is None and os.path.basename(str(process.args[0])) in names]
+
+
+def points_saved(folder):
+    with open(os.path.join(folder, "Settings.ini"), encoding="utf-8", errors="replace") as stored:
+        found = re.search(r"^och=(\d+)", stored.read(), re.M)
+    return int(found.group(1)) if found else None
+
+
+def stopped_round(server, alert):
+    """A sound server that stops answering (SIGSTOP) costs the game nothing: answers, wrong
+    lines and time-outs go on at once, the cues that could not play are dropped (none is heard
+    when the server wakes up), the next cue is heard, and SIGTERM ends the game within a second
+    with its points saved while the server is stopped. With alert, the slots are empty, as for
+    a new player: every cue is the desktop's alert (the player's theme, through GSettings)."""
+    import signal
+    import time
+    print(f"--- sound server: {server}, stopped, {'the alert' if alert else 'chosen sounds'}")
+    desktop = Desktop(sound=server)
+    monitor = None
+    stopped = []
+
+    def stop_server():
+        stopped.extend(server_processes(desktop))
+        for process in stopped:
+            os.kill(process.pid, signal.SIGSTOP)
+
+    def continue_server():
+        for process in stopped:
+            os.kill(process.pid, signal.SIGCONT)
+        stopped.clear()
+
+    try:
+        if not check(desktop.sound_server == server, f"{server} runs with a null sink"):
+            return
+        folder = desktop.program_folder(PROGRAM, DICTIONARY)
+        files = {}
+        for slot, caption, seconds, frequency, rate, channels, width in CUES:
+            files[slot] = write_tone(os.path.join(desktop.work, f"cue{slot}.wav"), seconds, frequency, rate,
+                                     channels, width, AMPLITUDE)
+        tones = [(1200, 0.08), (800, 0.12)]
+        if alert:
+            files = {1: "", 2: "", 3: ""}
+            tones = [(ALERT_FREQUENCY, ALERT_SECONDS)] * 2
+            private_theme(desktop, "lexitest", ALERT_FREQUENCY, ALERT_SECONDS)
+            keyfile = os.path.join(desktop.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+            os.makedirs(keyfile, exist_ok=True)
+            with open(os.path.join(keyfile, "keyfile"), "w") as out:
+                out.write("[org/gnome/desktop/sound]\ntheme-name='lexitest'\nevent-sounds=true\n")
+            desktop.env["GSETTINGS_BACKEND"] = "keyfile"
+        frequencies = {frequency for frequency, _ in tones} | {cue[3] for cue in CUES}
+        settings_file(folder, files)
+        with open(os.path.join(folder, "Settings.ini"), "a", encoding="utf-8") as out:
+            out.write("ottime=1\ndotime=1\ntiming=4\n")
+        monitor = Monitor(desktop)
+        game = Game(desktop, folder)
+        xdo = desktop.xdo
+
+        def timed_enter(text, done):
+            """Types the text, presses Enter and returns the seconds until done(added lines)."""
+            before = len(game.lines())
+            game.type(text, enter=False)
+            start = time.monotonic()
+            xdo("key", "Return")
+            if not wait_for(lambda: done(game.bodies()[before:]), 5, 0.005):
+                return None
+            return time.monotonic() - start
+
+        before = len(game.lines())
+        game.say("!поехали")
+        word = game.wait_question(before)
+        check(bool(word), "a question is asked")
+        start = monitor.now()
+        game.say(word, lambda added: any("Общие очки" in line for line in added))
+        heard = monitor.wait_heard(start, tones[0][0], AMPLITUDE, tones[0][1])
+        check(heard > 0, f"{server}: before the stop the cues are heard")
+
+        stop_server()
+        check(bool(stopped), f"{server}: the server is stopped")
+        before = len(game.lines())
+        word = game.wait_question(before)
+        if check(bool(word), "a question is asked while the server is stopped"):
+            took = timed_enter(word, lambda added: any("Общие очки" in line for line in added))
+            check(took is not None and took < 0.2,
+                  f"{server} stopped: the verdict of a correct answer is in the chat within 200 ms "
+                  f"({(took or 0) * 1000:.0f} ms)")
+        took = timed_enter("опечатка", lambda added: any("опечатка" in line for line in added))
+        check(took is not None and took < 0.2,
+              f"{server} stopped: a wrong line is echoed within 200 ms ({(took or 0) * 1000:.0f} ms)")
+        # A question left unanswered runs out and the next one comes, on time.
+        before = len(game.lines())
+        first = game.wait_question(before)
+        asked = len(game.lines())
+        second = game.wait_question(asked, timeout=10)
+        check(bool(first) and bool(second), f"{server} stopped: an unanswered question is replaced")
+        points = int(re.search(r"Общие очки: (\d+)", "\n".join(game.bodies())).group(1)) \
+            if "Общие очки" in game.text() else None
+
+        continue_server()
+        # The cues dropped while it was stopped are not played now that it is back.
+        woke = monitor.now()
+        check(monitor.wait_for_time(woke, 1.5), "the timeline runs on after the server is back")
+        stale = sum(monitor.heard(woke, frequency, AMPLITUDE)[0] for frequency in frequencies)
+        check(stale == 0, f"{server}: no cue dropped while it was stopped is heard later ({stale:.3f} s)")
+        # The next cue is heard.
+        start = monitor.now()
+        game.say("опечатка", 2)
+        heard = monitor.wait_heard(start, tones[1][0], AMPLITUDE, tones[1][1])
+        check(heard >= 0.9 * tones[1][1],
+              f"{server}: after the server is back the next cue is heard ({heard:.3f} s)")
+
+        # Stopped again: SIGTERM still ends the game at once, with the points saved.
+        stop_server()
+        start = time.monotonic()
+        game.process.send_signal(signal.SIGTERM)
+        try:
+            status = game.process.wait(5)
+        except subprocess.TimeoutExpired:
+            status = None
+        took = time.monotonic() - start
+        check(status is not None and took < 1.0,
+              f"{server} stopped: SIGTERM ends the game within a second ({took:.2f} s)")
+        saved = points_saved(folder)
+        check(points is not None and saved is not None and saved >= points,
+              f"{server} stopped: the points are saved ({saved} of at least {points})")
+    finally:
+        continue_server()
+        if monitor:
+            monitor.close()
+        desktop.close(show_logs=bool(failures) or sys.exc_info()[0] is not None)
+
+
 def main():
     servers = available_sound_servers()
     if not servers:
@@ -225,7 +361,7 @@ def main():
     # keeps the bus it first reached.
     failed = []
     for server in [only] if only else servers:
-        for how in ("cues", "xsettings", "gsettings", "off", "default"):
+        for how in ("cues", "xsettings", "gsettings", "off", "default", "stopped", "stopped-alert"):
             if subprocess.run([sys.executable, __file__, PROGRAM, DICTIONARY, server, how]).returncode != 0:
                 failed.append(f"{server} {how}")
     print("sound test: " + (f"failed: {', '.join(failed)}" if failed else "all rounds passed"))
@@ -236,6 +372,8 @@ if len(sys.argv) > 4:
     server, how = sys.argv[3], sys.argv[4]
     if how == "cues":
         play_round(server)
+    elif how.startswith("stopped"):
+        stopped_round(server, alert=how == "stopped-alert")
     else:
         alert_round(server, how)
     finish(f"sound test ({server}, {how})")

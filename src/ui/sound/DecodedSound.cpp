@@ -1,103 +1,26 @@
 #include "ui/sound/DecodedSound.h"
 
-#include <QFile>
-
-#include <fcntl.h>
-#include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-// The bytes of a file as libsndfile reads them.
-struct ByteSource
+// Reads a source to its end.
+std::optional<DecodedSound> readWhole(std::unique_ptr<SoundSource> source)
 {
-    const QByteArray& bytes;
-    sf_count_t position = 0;
-};
-
-sf_count_t byteLength(void* data)
-{
-    return static_cast<ByteSource*>(data)->bytes.size();
-}
-
-sf_count_t byteSeek(sf_count_t offset, int whence, void* data)
-{
-    auto* source = static_cast<ByteSource*>(data);
-    sf_count_t base = 0;
-    if (whence == SEEK_CUR)
-        base = source->position;
-    else if (whence == SEEK_END)
-        base = source->bytes.size();
-    const sf_count_t target = base + offset;
-    if (target < 0 || target > source->bytes.size())
-        return -1;
-    source->position = target;
-    return target;
-}
-
-sf_count_t byteRead(void* buffer, sf_count_t count, void* data)
-{
-    auto* source = static_cast<ByteSource*>(data);
-    const sf_count_t available = std::max<sf_count_t>(0, source->bytes.size() - source->position);
-    const sf_count_t taken = std::clamp<sf_count_t>(count, 0, available);
-    std::memcpy(buffer, source->bytes.constData() + source->position, size_t(taken));
-    source->position += taken;
-    return taken;
-}
-
-sf_count_t byteWrite(const void*, sf_count_t, void*)
-{
-    return 0;
-}
-
-sf_count_t byteTell(void* data)
-{
-    return static_cast<ByteSource*>(data)->position;
-}
-
-// Reads an opened file to its end, keeping at most two channels; closes it.
-std::optional<DecodedSound> readOpened(SNDFILE* file, const SF_INFO& info)
-{
-    if (!file)
+    if (!source)
         return std::nullopt;
-    const bool plausible = info.channels >= 1 && info.channels <= DecodedSound::MaxChannels
-        && info.samplerate >= DecodedSound::MinSampleRate && info.samplerate <= DecodedSound::MaxSampleRate
-        && info.frames > 0 && info.frames <= DecodedSound::MaxFrames
-        && info.frames <= sf_count_t(info.samplerate) * DecodedSound::MaxSeconds;
-    if (!plausible) {
-        sf_close(file);
-        return std::nullopt;
-    }
     DecodedSound sound;
-    sound.sampleRate = info.samplerate;
-    sound.channels = std::min(info.channels, 2);
+    sound.sampleRate = source->sampleRate();
+    sound.channels = source->channels();
     // What the header claims is reserved only up to a few seconds: a file may claim more than it holds.
-    constexpr sf_count_t ReservedFrames = 48000 * 10;
-    sound.samples.reserve(size_t(std::min(info.frames, ReservedFrames)) * size_t(sound.channels));
-    // Read in blocks, so that a file of many channels is never held whole.
-    constexpr sf_count_t BlockFrames = 4096;
-    std::vector<float> block(size_t(BlockFrames) * size_t(info.channels));
-    sf_count_t total = 0;
-    while (total < info.frames) {
-        const sf_count_t read
-            = sf_readf_float(file, block.data(), std::min(BlockFrames, info.frames - total));
-        if (read <= 0)
-            break;
-        for (sf_count_t f = 0; f < read; ++f) {
-            const float* frame = block.data() + f * info.channels;
-            for (int c = 0; c < sound.channels; ++c)
-                sound.samples.push_back(frame[c]);
-        }
-        total += read;
-    }
-    sf_close(file);
-    if (total == 0)
-        return std::nullopt;
+    constexpr qint64 ReservedFrames = 48000 * 10;
+    sound.samples.reserve(size_t(std::min(source->frames(), ReservedFrames)) * size_t(sound.channels));
+    constexpr qsizetype BlockFrames = 4096;
+    std::vector<float> block(size_t(BlockFrames) * size_t(sound.channels));
+    while (const qsizetype read = source->read(block.data(), BlockFrames))
+        sound.samples.insert(sound.samples.end(), block.begin(), block.begin() + read * sound.channels);
     return sound;
 }
 
@@ -105,34 +28,12 @@ std::optional<DecodedSound> readOpened(SNDFILE* file, const SF_INFO& info)
 
 std::optional<DecodedSound> DecodedSound::decode(const QString& path)
 {
-    if (path.isEmpty())
-        return std::nullopt;
-    // Only a regular file is a sound: opening a FIFO would wait for a writer for
-    // ever, and a device never ends. Opened without waiting, checked, then decoded.
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return std::nullopt;
-    struct stat status;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    SF_INFO info;
-    std::memset(&info, 0, sizeof info);
-    SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);
-    if (!file)
-        return std::nullopt;
-    return readOpened(file, info);
+    return readWhole(SoundSource::openFile(path));
 }
 
 std::optional<DecodedSound> DecodedSound::decodeBytes(const QByteArray& bytes)
 {
-    SF_VIRTUAL_IO io { byteLength, byteSeek, byteRead, byteWrite, byteTell };
-    ByteSource source { bytes };
-    SF_INFO info;
-    std::memset(&info, 0, sizeof info);
-    return readOpened(sf_open_virtual(&io, SFM_READ, &info, &source), info);
+    return readWhole(SoundSource::openBytes(bytes));
 }
 
 int DecodedSound::OutputFormat::bytesPerSample() const

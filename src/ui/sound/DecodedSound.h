@@ -1,26 +1,24 @@
 #pragma once
 
+#include "ui/sound/SoundSource.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 #include <vector>
 
-// A sound file decoded into memory as interleaved float samples, one or two channels.
+// A sound file decoded whole into memory as interleaved float samples, one or two channels:
+// what a cue holds, for the checks and conversions that need all of it at once. The player
+// itself streams a cue (SoundSource) and never holds it whole.
 struct DecodedSound
 {
-    // What a cue may be: a file outside these bounds is not played but counts as a sound
-    // that cannot be found. Telephone speech is sampled at 8 kHz and studio masters at up to
-    // 384 kHz; below 1 kHz no sound is a cue, and the rates some files claim (1 Hz, 4 GHz)
-    // would make any output misbehave.
-    static constexpr int MinSampleRate = 1000;
-    static constexpr int MaxSampleRate = 384000;
-    // The speaker positions a WAV file can name.
-    static constexpr int MaxChannels = 18;
-    // A cue is short; anything past ten minutes, or as many frames as ten minutes at 48 kHz,
-    // is not one and is not kept.
-    static constexpr qint64 MaxSeconds = 600;
-    static constexpr qint64 MaxFrames = 48000LL * MaxSeconds;
+    // What a cue may be: the bounds of a sound file that plays (SoundSource).
+    static constexpr int MinSampleRate = SoundSource::MinSampleRate;
+    static constexpr int MaxSampleRate = SoundSource::MaxSampleRate;
+    static constexpr int MaxChannels = SoundSource::MaxChannels;
+    static constexpr qint64 MaxSeconds = SoundSource::MaxSeconds;
+    static constexpr qint64 MaxFrames = SoundSource::MaxFrames;
 
     int sampleRate = 0;
     // 1 or 2: a file of more channels keeps its front left and right ones.
@@ -31,8 +29,7 @@ struct DecodedSound
     double seconds() const { return sampleRate == 0 ? 0 : double(frames()) / sampleRate; }
 
     // Any format libsndfile reads (integer PCM of 8 to 32 bits, float, extensible WAV,
-    // Ogg Vorbis, FLAC, ...). Only a regular file is read; nothing for a FIFO, a device,
-    // a folder, a file that does not decode or one outside the bounds above.
+    // Ogg Vorbis, FLAC, ...); nothing for what SoundSource refuses.
     static std::optional<DecodedSound> decode(const QString& path);
     // The same from the bytes of a file.
     static std::optional<DecodedSound> decodeBytes(const QByteArray& bytes);

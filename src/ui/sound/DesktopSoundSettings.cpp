@@ -2,8 +2,6 @@
 
 #include "ui/sound/XSettingsBlock.h"
 
-#include <QGuiApplication>
-
 #include <gio/gio.h>
 #include <xcb/xcb.h>
 
@@ -23,11 +21,9 @@ xcb_atom_t atom(xcb_connection_t* connection, const QByteArray& name)
 
 } // namespace
 
-bool DesktopSoundSettings::readXSettings(DesktopSoundSettings& settings)
+bool DesktopSoundSettings::readXSettings(DesktopSoundSettings& settings, xcb_connection_t* connection)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
+    if (!connection || xcb_connection_has_error(connection))
         return false;
     // The manager of the first screen owns the selection _XSETTINGS_S0.
     const xcb_atom_t selection = atom(connection, QByteArrayLiteral("_XSETTINGS_S0"));
@@ -84,10 +80,10 @@ bool DesktopSoundSettings::readGSettings(DesktopSoundSettings& settings, GSettin
     return complete;
 }
 
-DesktopSoundSettings DesktopSoundSettings::read()
+DesktopSoundSettings DesktopSoundSettings::read(xcb_connection_t* connection)
 {
     DesktopSoundSettings settings;
-    if (!readXSettings(settings))
+    if (!readXSettings(settings, connection))
         readGSettings(settings);
     return settings;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 using GSettingsBackend = struct _GSettingsBackend;
+struct xcb_connection_t;
 
 // What the player chose for the desktop's event sounds: the sound theme and whether event
 // sounds are on. Read from the desktop's settings manager on the X display (XSETTINGS:
@@ -18,8 +19,9 @@ struct DesktopSoundSettings
     Source source = Source::Defaults;
 
     // Read afresh at each call, so that a change on the desktop applies to the next sound.
-    static DesktopSoundSettings read();
-    static bool readXSettings(DesktopSoundSettings& settings);
+    // connection: the X display to ask, if any (any thread may ask on a connection of its own).
+    static DesktopSoundSettings read(xcb_connection_t* connection = nullptr);
+    static bool readXSettings(DesktopSoundSettings& settings, xcb_connection_t* connection);
     // backend: where GNOME's settings are kept; the desktop's own (dconf) when none is given.
     static bool readGSettings(DesktopSoundSettings& settings, GSettingsBackend* backend = nullptr);
 };

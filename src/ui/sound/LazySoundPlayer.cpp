@@ -5,11 +5,25 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+// The window's first frames are drawn before the sound stack competes for the processor.
+constexpr int WarmUpDelayMs = 200;
+} // namespace
 
 LazySoundPlayer::LazySoundPlayer(QObject* parent, QStringList pluginFiles)
     : QObject(parent)
     , m_pluginFiles(std::move(pluginFiles))
 {
+}
+
+LazySoundPlayer::~LazySoundPlayer()
+{
+    // A load still running holds the loader: it ends before the loader goes.
+    if (m_loading)
+        m_loading->wait();
 }
 
 QStringList LazySoundPlayer::installedPluginFiles()
@@ -25,39 +39,80 @@ QStringList LazySoundPlayer::installedPluginFiles()
     return files;
 }
 
-SoundPlayer* LazySoundPlayer::player()
+void LazySoundPlayer::warmUp()
 {
-    if (m_tried)
-        return m_player;
-    m_tried = true;
-    for (const QString& file : std::as_const(m_pluginFiles)) {
-        if (!QFileInfo(file).isFile())
-            continue;
-        m_loader.setFileName(file);
-        QObject* instance = m_loader.instance();
-        if (auto* backend = qobject_cast<SoundBackend*>(instance)) {
-            m_player = backend->createPlayer(this);
-            break;
+    if (!m_started)
+        QTimer::singleShot(WarmUpDelayMs, this, &LazySoundPlayer::startLoading);
+}
+
+void LazySoundPlayer::startLoading()
+{
+    if (std::exchange(m_started, true))
+        return;
+    // The files are looked at and the libraries mapped on the loading thread; the plugin's
+    // object is made here, on the window's thread, once they are.
+    auto* loading = QThread::create([this] {
+        for (const QString& file : std::as_const(m_pluginFiles)) {
+            if (!QFileInfo(file).isFile())
+                continue;
+            m_loader.setFileName(file);
+            if (m_loader.load())
+                return;
+            qWarning("lexiquester: the sound plugin %s cannot be loaded: %s", qPrintable(file),
+                qPrintable(m_loader.errorString()));
         }
-        qWarning("lexiquester: the sound plugin %s cannot be loaded: %s", qPrintable(file),
-            qPrintable(m_loader.errorString()));
+        m_loader.setFileName(QString());
+    });
+    loading->setObjectName(QStringLiteral("lexiquester-sound-loader"));
+    loading->setParent(this);
+    m_loading = loading;
+    connect(loading, &QThread::finished, this, &LazySoundPlayer::loaded);
+    connect(loading, &QThread::finished, loading, &QObject::deleteLater);
+    loading->start(QThread::LowPriority);
+}
+
+void LazySoundPlayer::loaded()
+{
+    if (m_loader.isLoaded()) {
+        if (auto* backend = qobject_cast<SoundBackend*>(m_loader.instance()))
+            m_player = backend->createPlayer(this);
+        else
+            qWarning("lexiquester: the sound plugin %s is not the game's", qPrintable(m_loader.fileName()));
     }
-    return m_player;
+    m_settled = true;
+    if (std::exchange(m_waiting, false)) {
+        if (m_waitingSince.elapsed() <= StaleCueMs)
+            play(m_waitingPath);
+        m_waitingPath.clear();
+    }
+    Q_EMIT settled();
 }
 
 void LazySoundPlayer::prepare(const QString& path)
 {
-    // An empty path has nothing to decode: it does not load the sound stack.
-    if (path.isEmpty() && !m_player)
-        return;
-    if (SoundPlayer* real = player())
-        real->prepare(path);
+    if (m_player)
+        m_player->prepare(path);
 }
 
 void LazySoundPlayer::play(const QString& path)
 {
-    if (SoundPlayer* real = player())
-        real->play(path);
-    else
-        QApplication::beep();
+    if (m_player) {
+        m_player->play(path);
+        return;
+    }
+    if (m_settled) {
+        ringBell();
+        return;
+    }
+    // Asked for before the window was on screen long enough to load it: loaded now.
+    m_waiting = true;
+    m_waitingPath = path;
+    m_waitingSince.start();
+    startLoading();
+}
+
+void LazySoundPlayer::ringBell()
+{
+    QApplication::beep();
+    Q_EMIT bellRung();
 }

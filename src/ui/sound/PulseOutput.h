@@ -2,78 +2,81 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
+#include <functional>
 #include <memory>
 
-struct pa_context;
-struct pa_operation;
-struct pa_stream;
-struct pa_threaded_mainloop;
+#include "ui/sound/SoundSource.h"
 
-// The desktop's sound server (PulseAudio, or PipeWire's PulseAudio server), reached with
-// its own client library. One cue plays at a time, as a stream of its own: its samples are
-// written as the server asks for them and the stream is drained, so the last frame is
-// heard too, before the stream closes. A new cue, or stop(), ends the one still playing
-// at once.
+// The desktop's sound server (PulseAudio, or PipeWire's PulseAudio server), reached with its
+// own client library on a thread of its own. Everything that can wait, on the server or on a
+// file, happens there: play() and stop() only leave a note for that thread and return, on
+// any thread, whatever the server does.
 //
-// The connection runs on the client library's own thread and is made when the output is
-// created; a cue played before it is ready starts as soon as it is. A cue that finds no
-// server answering (none runs, or it went away) is reported by serverUnavailable(),
-// delivered on the output's own thread. After a lost connection the next cue connects again.
+// One cue plays at a time, as a stream of its own, read from its file block by block as the
+// server asks for samples, and drained, so the last frame is heard too, before the stream
+// closes. A new cue, or stop(), ends the one still playing at once; cues asked for faster than
+// the thread takes them up count only as the latest.
+//
+// A cue that the server has not taken up within StartDeadlineMs is dropped, and the
+// connection with it (a stopped server would otherwise play it, and every one after it, when
+// it wakes up): the next cue connects again. The connection is made when the output is
+// created, so the first cue finds it ready.
 class PulseOutput : public QObject
 {
     Q_OBJECT
 
 public:
-    struct Samples
-    {
-        int sampleRate = 0;
-        int channels = 0;
-        // Interleaved 32-bit float samples, native byte order.
-        QByteArray bytes;
+    // What a cue sounded as, reported from the output's thread.
+    enum class Outcome {
+        // The cue's own file, or the alert that stands in for it, reached the server.
+        Cue,
+        Alert,
+        // The desktop keeps event sounds off, or the theme disables the alert: nothing to hear.
+        Silence,
+        // No server answers, or nothing could be found to play: the caller rings the bell.
+        Unavailable,
+        // The server did not take the cue up in time: it is not played.
+        Dropped,
     };
+    Q_ENUM(Outcome)
 
-    // serverName: where to connect; empty for the desktop's own server.
-    explicit PulseOutput(QObject* parent = nullptr, const QByteArray& serverName = {});
+    // What a path is to be played as, decided on the output's thread: a source to play
+    // (outcome Cue or Alert), or an outcome without one (Silence, Unavailable).
+    struct Choice
+    {
+        std::unique_ptr<SoundSource> source;
+        Outcome outcome = Outcome::Unavailable;
+    };
+    using Chooser = std::function<Choice(const QString& path)>;
+
+    static constexpr int StartDeadlineMs = 500;
+    // How long the destructor waits for the output's thread to let go of the server; a thread
+    // stuck longer (in a file on a server that hangs, say) is left behind, since the process ends.
+    static constexpr int ShutdownWaitMs = 300;
+
+    // serverName: where to connect; empty for the desktop's own server. chooser: runs on the
+    // output's thread; by default every path is a file, played as it is.
+    explicit PulseOutput(QObject* parent = nullptr, const QByteArray& serverName = {}, Chooser chooser = {});
     ~PulseOutput() override;
 
-    void play(std::shared_ptr<const Samples> samples);
+    void play(const QString& path);
     void stop();
 
-    // Whether a cue is playing or waiting for the connection, and whether the server has
-    // answered (for tests and measurements).
+    // Whether a cue is playing or waiting to start, and whether the server has answered (for
+    // tests and measurements; these wait for the output's thread).
     bool isBusy();
     bool isConnected();
 
 Q_SIGNALS:
-    void serverUnavailable();
+    // Emitted on the output's thread: connect with a queued connection (the default for a
+    // receiver on another thread).
+    void sounded(PulseOutput::Outcome outcome);
     // The last frame of a cue has been played (for tests and measurements).
     void finished();
 
 private:
-    enum class Connection { None, Connecting, Ready };
-
-    void connectToServer();
-    void dropContext();
-    void startPending();
-    void endStream();
-    void writeSome(size_t requested);
-
-    static void contextStateChanged(pa_context* context, void* self);
-    static void streamStateChanged(pa_stream* stream, void* self);
-    static void streamWritable(pa_stream* stream, size_t requested, void* self);
-    static void streamDrained(pa_stream* stream, int success, void* self);
-
-    QByteArray m_serverName;
-    pa_threaded_mainloop* m_mainloop = nullptr;
-    pa_context* m_context = nullptr;
-    Connection m_connection = Connection::None;
-
-    // The cue waiting for the connection, and the one playing with how much of it is written.
-    std::shared_ptr<const Samples> m_pending;
-    std::shared_ptr<const Samples> m_playing;
-    pa_stream* m_stream = nullptr;
-    qsizetype m_written = 0;
-    bool m_draining = false;
-    pa_operation* m_drain = nullptr;
+    struct Engine;
+    Engine* m_engine;
 };

@@ -1,72 +1,60 @@
 #include "ui/sound/ServerSoundPlayer.h"
 
-#include "ui/sound/DecodedSound.h"
-#include "ui/sound/DesktopSoundSettings.h"
+#include "ui/sound/CueChooser.h"
+#include "ui/sound/SoundTheme.h"
 
 #include <QApplication>
 
+#include <memory>
+
+namespace {
+
+// The chooser runs on the output's thread: what it needs of the window's side is taken here.
+PulseOutput::Chooser desktopChooser()
+{
+    QByteArray display;
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        display = qgetenv("DISPLAY");
+    auto chooser = std::make_shared<CueChooser>(display, SoundTheme::xdgDataFolders());
+    return [chooser](const QString& path) { return chooser->choose(path); };
+}
+
+} // namespace
+
 ServerSoundPlayer::ServerSoundPlayer(QObject* parent, const QByteArray& serverName)
     : QObject(parent)
-    , m_output(this, serverName)
+    , m_output(this, serverName, desktopChooser())
 {
-    connect(&m_output, &PulseOutput::serverUnavailable, this, &ServerSoundPlayer::ringBell);
+    connect(&m_output, &PulseOutput::sounded, this, &ServerSoundPlayer::takeOutcome, Qt::QueuedConnection);
 }
 
-void ServerSoundPlayer::prepare(const QString& path)
-{
-    // A file chosen again may have changed since: it is read afresh.
-    m_cues.remove(path);
-    samples(path);
-}
-
-std::shared_ptr<const PulseOutput::Samples> ServerSoundPlayer::samples(const QString& path)
-{
-    if (path.isEmpty())
-        return nullptr;
-    auto it = m_cues.find(path);
-    if (it == m_cues.end()) {
-        std::shared_ptr<PulseOutput::Samples> cue;
-        if (const auto sound = DecodedSound::decode(path)) {
-            cue = std::make_shared<PulseOutput::Samples>();
-            cue->sampleRate = sound->sampleRate;
-            cue->channels = sound->channels;
-            cue->bytes
-                = sound->render({ sound->sampleRate, sound->channels, DecodedSound::SampleFormat::Float32 });
-        }
-        // Only the latest few paths are kept: three slots, and the ones just chosen.
-        if (m_cues.size() > 8)
-            m_cues.clear();
-        it = m_cues.insert(path, std::move(cue));
-    }
-    return it.value();
-}
+void ServerSoundPlayer::prepare(const QString&) { }
 
 void ServerSoundPlayer::play(const QString& path)
 {
-    if (auto cue = samples(path)) {
-        m_alert.stop();
-        m_lastSounded = Sounded::Cue;
-        m_output.play(std::move(cue));
-        return;
-    }
-    // A sound that cannot be found: the system's default sound.
-    m_output.stop();
-    switch (m_alert.play(DesktopSoundSettings::read())) {
-    case DesktopAlert::Outcome::Played:
-        m_lastSounded = Sounded::Alert;
-        break;
-    case DesktopAlert::Outcome::Silenced:
-        m_lastSounded = Sounded::Silence;
-        break;
-    case DesktopAlert::Outcome::Unavailable:
-        ringBell();
-        break;
-    }
+    m_output.play(path);
 }
 
-void ServerSoundPlayer::ringBell()
+void ServerSoundPlayer::takeOutcome(PulseOutput::Outcome outcome)
 {
-    m_lastSounded = Sounded::Bell;
-    QApplication::beep();
-    Q_EMIT bellRung();
+    switch (outcome) {
+    case PulseOutput::Outcome::Cue:
+        m_lastSounded = Sounded::Cue;
+        break;
+    case PulseOutput::Outcome::Alert:
+        m_lastSounded = Sounded::Alert;
+        break;
+    case PulseOutput::Outcome::Silence:
+        m_lastSounded = Sounded::Silence;
+        break;
+    case PulseOutput::Outcome::Dropped:
+        m_lastSounded = Sounded::Dropped;
+        break;
+    case PulseOutput::Outcome::Unavailable:
+        m_lastSounded = Sounded::Bell;
+        QApplication::beep();
+        Q_EMIT bellRung();
+        break;
+    }
+    Q_EMIT sounded(m_lastSounded);
 }

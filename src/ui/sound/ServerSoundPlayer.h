@@ -1,19 +1,17 @@
 #pragma once
 
 #include "core/sound/SoundPlayer.h"
-#include "ui/sound/DesktopAlert.h"
 #include "ui/sound/PulseOutput.h"
 
-#include <QHash>
 #include <QObject>
 
-#include <memory>
-
-// The cues as the player hears them: a sound file decoded with libsndfile when a slot's path
-// changes and played through the desktop's sound server. A path that plays nothing (none, a
-// missing, unreadable or implausible file) sounds the desktop's alert, which stays quiet
-// where the desktop turned event sounds off; where no sound server answers, the window
-// system's bell rings instead. One sound at a time: each cue ends the one still playing.
+// The cues as the player hears them, played through the desktop's sound server (PulseOutput):
+// a sound file streamed as it plays; a path that plays nothing (none, a missing, unreadable or
+// implausible file, anything but a regular file) sounds the desktop's alert (CueChooser),
+// which stays quiet where the desktop turned event sounds off; where no sound server answers,
+// the window system's bell rings instead. One sound at a time: each cue ends the one still
+// playing. Nothing of it waits on the window's thread: play() returns at once, and what the
+// cue sounded as is reported a moment later.
 class ServerSoundPlayer : public QObject, public SoundPlayer
 {
     Q_OBJECT
@@ -22,24 +20,24 @@ public:
     // serverName: the sound server to use; empty for the desktop's own.
     explicit ServerSoundPlayer(QObject* parent = nullptr, const QByteArray& serverName = {});
 
+    // A cue is read from its file when it plays: nothing to prepare.
     void prepare(const QString& path) override;
     void play(const QString& path) override;
 
-    enum class Sounded { Nothing, Cue, Alert, Silence, Bell };
-    // What the latest play() sounded: the cue, the alert, silence (event sounds off) or the
-    // bell; a cue that found no server afterwards turns into the bell.
+    enum class Sounded { Nothing, Cue, Alert, Silence, Bell, Dropped };
+    Q_ENUM(Sounded)
+    // What the latest cue sounded as, once the output has said: its file, the alert, silence
+    // (event sounds off), the bell, or nothing (dropped: the server did not take it up in time).
     Sounded lastSounded() const { return m_lastSounded; }
     PulseOutput& output() { return m_output; }
 
 Q_SIGNALS:
+    void sounded(ServerSoundPlayer::Sounded sounded);
     void bellRung();
 
 private:
-    std::shared_ptr<const PulseOutput::Samples> samples(const QString& path);
-    void ringBell();
+    void takeOutcome(PulseOutput::Outcome outcome);
 
-    QHash<QString, std::shared_ptr<const PulseOutput::Samples>> m_cues;
     PulseOutput m_output;
-    DesktopAlert m_alert;
     Sounded m_lastSounded = Sounded::Nothing;
 };

@@ -268,6 +268,7 @@ void MainWindow::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         m_layout->firstShown();
+        m_soundPlayer->warmUp();
     }
 }
 
