@@ -11,7 +11,8 @@
 #include "core/platform/ProgramPlaces.h"
 #include "core/sound/SoundCues.h"
 #include "ui/chat/InputLine.h"
-#include "ui/sound/ServerSoundPlayer.h"
+#include "ui/sound/LazySoundPlayer.h"
+#include "ui/sound/PulseOutput.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <pulse/pulseaudio.h>
 
@@ -34,6 +36,8 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -159,6 +163,60 @@ private:
     std::atomic<SteadyClock::rep> m_lastLoud { 0 };
 };
 
+// The game's player with the time of each play call noted.
+class TimedPlayer : public SoundPlayer
+{
+public:
+    explicit TimedPlayer(SoundPlayer& real)
+        : m_real(real)
+    {
+    }
+    void prepare(const QString& path) override { m_real.prepare(path); }
+    void warmUp() override { m_real.warmUp(); }
+    void play(const QString& path) override
+    {
+        const SteadyClock::time_point start = SteadyClock::now();
+        m_real.play(path);
+        m_slowest = std::max(
+            m_slowest, std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+        ++m_calls;
+    }
+    double slowestMs() const { return m_slowest; }
+    int calls() const { return m_calls; }
+    void resetSlowest()
+    {
+        m_slowest = 0;
+        m_calls = 0;
+    }
+
+private:
+    SoundPlayer& m_real;
+    double m_slowest = 0;
+    int m_calls = 0;
+};
+
+// The longest time the window's event loop went without running a 1 ms timer, while it lives.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_last = SteadyClock::now();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const SteadyClock::time_point now = SteadyClock::now();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start(1);
+    }
+    double longestMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+
+private:
+    QTimer m_timer;
+    SteadyClock::time_point m_last;
+    SteadyClock::duration m_longest {};
+};
+
 // Runs the event loop until the condition holds or the time is up.
 template <typename Condition> bool waitUntil(Condition condition, int milliseconds)
 {
@@ -270,6 +328,14 @@ int main(int argc, char* argv[])
     qputenv("PULSE_SERVER", address);
 
     int missed = 0;
+    auto report = [&missed](bool met, const char* what, const QString& measured, const char* budget) {
+        missed += met ? 0 : 1;
+        std::printf("%-4s %s\n       measured: %s\n       budget:   %s\n", met ? "ok" : "MISS", what,
+            qPrintable(measured), budget);
+    };
+    auto milliseconds = [](SteadyClock::duration duration) {
+        return std::chrono::duration<double, std::milli>(duration).count();
+    };
     {
         MonitorRecorder recorder(address);
         if (!recorder.start("bench.monitor")) {
@@ -283,19 +349,17 @@ int main(int argc, char* argv[])
         FakeClock clock;
         FakeRandom random;
         FakeTimers timers;
-        ServerSoundPlayer player;
+        // The game's own player, which loads the sound plugin as the program does, timed in
+        // each play call: the window's thread's share of a cue.
+        LazySoundPlayer lazy(nullptr, { QStringLiteral(LEXIQUESTER_SOUND_PLUGIN) });
+        TimedPlayer player(lazy);
         MainWindow window(ProgramPlaces(folder.folder()),
             MainWindowServices { &dialogs, &clock, &random, &player, &timers });
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             return 1;
-        // The correct-word cue, and the same file for the record it sets now and then.
-        window.sounds().setPath(1, tone);
-        window.sounds().setPath(3, tone);
         InputLine& input = window.inputLine();
         submit(&input, QStringLiteral("!поехали"));
-        // As in the game, the server answered long before the first answer: the player connects
-        // when the program loads it, at the first slot with a sound.
         // The sink mixes in short blocks once the silent stream runs: the monitor then delivers
         // fragment after fragment.
         const int before = recorder.fragments();
@@ -303,44 +367,129 @@ int main(int argc, char* argv[])
             std::printf("MISS cue start latency: the sink's monitor records nothing\n");
             return 1;
         }
-        if (!waitUntil([&player] { return player.output().isConnected(); }, 5000)) {
-            std::printf("MISS cue start latency: the player did not reach the bench's sound server\n");
+        // As in the game: the window has been on screen for a second before the first answer.
+        if (!waitUntil([&lazy] { return lazy.isSettled(); }, 10000) || !lazy.isLoaded()) {
+            std::printf(
+                "MISS cue start latency: the sound plugin %s was not loaded\n", LEXIQUESTER_SOUND_PLUGIN);
             return 1;
         }
+        QElapsedTimer settle;
+        settle.start();
+        waitUntil([&settle] { return settle.elapsed() > 1000; }, 2000);
 
-        std::vector<double> latencies;
-        for (int round = 0; round < 25; ++round) {
+        // One answer: Enter, the handler and everything it queued until the loop is idle, then
+        // until the cue's first frame reaches the sink.
+        struct Answer
+        {
+            double handled = 0;
+            double heard = -1;
+        };
+        int round = 0;
+        auto answer = [&](bool listen) {
             timers.engine(0).fire(); // the question
-            clock.advance(500 + round);
+            clock.advance(500 + round++);
             typeText(&input, QStringLiteral("кот"));
-            waitUntil([&recorder] { return recorder.quiet(); }, 3000);
-            recorder.arm();
+            if (listen) {
+                waitUntil([&recorder] { return recorder.quiet(); }, 3000);
+                recorder.arm();
+            }
+            Answer result;
             const SteadyClock::time_point enter = SteadyClock::now();
             pressEnter(&input);
-            if (qEnvironmentVariableIsSet("LEXIQUESTER_BENCH_VERBOSE"))
-                std::printf("handler %.1f ms\n",
-                    std::chrono::duration<double, std::milli>(SteadyClock::now() - enter).count());
-            if (!waitUntil([&recorder] { return recorder.heard(); }, 2000)) {
-                std::printf("MISS cue start latency: answer %d was never heard\n", round + 1);
-                ++missed;
-                break;
+            QCoreApplication::processEvents();
+            result.handled = milliseconds(SteadyClock::now() - enter);
+            if (listen && waitUntil([&recorder] { return recorder.heard(); }, 2000))
+                result.heard = milliseconds(recorder.heardAt() - enter);
+            return result;
+        };
+        auto series = [&](const char* name, int count, bool listen) {
+            std::vector<double> handled;
+            std::vector<double> heard;
+            player.resetSlowest();
+            for (int i = 0; i < count; ++i) {
+                const Answer one = answer(listen);
+                handled.push_back(one.handled);
+                if (listen && one.heard < 0) {
+                    std::printf("MISS %s: answer %d was never heard\n", name, i + 1);
+                    ++missed;
+                    return heard;
+                }
+                heard.push_back(one.heard);
+                if (qEnvironmentVariableIsSet("LEXIQUESTER_BENCH_VERBOSE"))
+                    std::printf(
+                        "%s %d: handled %.2f ms, heard %.1f ms\n", name, i + 1, one.handled, one.heard);
             }
-            latencies.push_back(
-                std::chrono::duration<double, std::milli>(recorder.heardAt() - enter).count());
-            if (qEnvironmentVariableIsSet("LEXIQUESTER_BENCH_VERBOSE"))
-                std::printf("answer %d: %.1f ms\n", round + 1, latencies.back());
+            const double worstHandled = *std::max_element(handled.begin(), handled.end());
+            report(worstHandled < 5,
+                qPrintable(QStringLiteral("%1: Enter → score line, the loop idle again (%2 answers)")
+                               .arg(QString::fromUtf8(name))
+                               .arg(count)),
+                QStringLiteral("largest %1 ms").arg(worstHandled, 0, 'f', 2), "< 5 ms");
+            const double slowest = player.slowestMs();
+            report(slowest < 1,
+                qPrintable(
+                    QStringLiteral("%1: the window's thread in the play call, the largest over %2 cues")
+                        .arg(QString::fromUtf8(name))
+                        .arg(player.calls())),
+                QStringLiteral("%1 ms").arg(slowest, 0, 'f', 3), "< 1 ms");
+            return heard;
+        };
+
+        // The first cue of this process, the sink idle before it: the default alert of a new player.
+        window.sounds().setPath(1, QString());
+        window.sounds().setPath(3, QString());
+        const Answer first = answer(true);
+        report(first.heard >= 0 && first.heard < 50,
+            "the first cue of a fresh process: Enter → the alert's first frame",
+            QStringLiteral("%1 ms").arg(first.heard, 0, 'f', 1), "< 50 ms");
+
+        // The desktop's alert for every cue (the slots empty), then a chosen file.
+        for (const bool chosen : { false, true }) {
+            window.sounds().setPath(1, chosen ? tone : QString());
+            window.sounds().setPath(3, chosen ? tone : QString());
+            const char* name = chosen ? "a chosen sound" : "the desktop's alert";
+            std::vector<double> heard = series(name, 16, true);
+            if (heard.size() < 16)
+                continue;
+            std::sort(heard.begin(), heard.end());
+            const double median = heard[heard.size() / 2];
+            // On PipeWire the recording itself adds up to a processing quantum (21 ms at its default).
+            report(median < 50 && heard.back() < 50,
+                qPrintable(QStringLiteral("%1: Enter → the cue's first frame at the sink (16 answers)")
+                               .arg(QString::fromUtf8(name))),
+                QStringLiteral("median %1 ms (%2–%3 ms)")
+                    .arg(median, 0, 'f', 1)
+                    .arg(heard.front(), 0, 'f', 1)
+                    .arg(heard.back(), 0, 'f', 1),
+                "every one < 50 ms");
         }
-        if (!latencies.empty()) {
-            std::sort(latencies.begin(), latencies.end());
-            const double median = latencies[latencies.size() / 2];
-            // The median of the answers, the first one included; the worst is shown beside it. On
-            // PipeWire the recording itself adds up to a processing quantum (21 ms at its default).
-            const bool met = median < 50;
-            missed += met ? 0 : 1;
-            std::printf("%-4s Enter of a correct answer → the cue's first frame at the sink (%zu answers)\n"
-                        "       measured: median %.1f ms (%.1f–%.1f ms)\n       budget:   median < 50 ms\n",
-                met ? "ok" : "MISS", latencies.size(), median, latencies.front(), latencies.back());
-        }
+
+        // The server stopped: the window's longest stall over answers and the cues' deadlines.
+        std::vector<qint64> stopped;
+        for (const auto& server : servers)
+            if (server->program().contains(QStringLiteral("pulse"))
+                || server->program().endsWith(QStringLiteral("pipewire")))
+                stopped.push_back(server->processId());
+        for (const qint64 pid : stopped)
+            ::kill(pid_t(pid), SIGSTOP);
+        window.sounds().setPath(1, QString());
+        window.sounds().setPath(3, QString());
+        StallWatch stalls;
+        series("the server stopped, the desktop's alert", 16, false);
+        window.sounds().setPath(1, tone);
+        window.sounds().setPath(3, tone);
+        series("the server stopped, a chosen sound", 16, false);
+        // Past the last cue's deadline, which drops it with the connection.
+        QElapsedTimer past;
+        past.start();
+        waitUntil([&past] { return past.elapsed() > 2 * PulseOutput::StartDeadlineMs; }, 5000);
+        const double stall = stalls.longestMs();
+        for (const qint64 pid : stopped)
+            ::kill(pid_t(pid), SIGCONT);
+        report(stall < 16,
+            "the server stopped: the window's longest stall over 32 answers and their cues' deadlines",
+            QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "< 16 ms");
+        std::printf("       (sound server: %s)\n", pipewireServer ? "PipeWire" : "PulseAudio");
     }
     return missed;
 }
