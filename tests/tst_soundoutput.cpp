@@ -105,21 +105,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // relative to the data folders' parent; empty: none
         QTest::addColumn<int>("result");
         const int found = int(SoundTheme::Lookup::Result::Found);
-        QTest::newRow("the event's own file") << "own" << "home/sounds/own/stereo/bell-window-system.oga" << found;
-        QTest::newRow("a shorter name") << "short" << "home/sounds/short/stereo/bell.wav" << found;
-        QTest::newRow("inherited") << "child" << "system/sounds/parent/stereo/bell.ogg" << found;
-        QTest::newRow("the locale's file first") << "local" << "system/sounds/local/stereo/ru/bell.oga" << found;
-        QTest::newRow("disabled") << "quiet" << "system/sounds/quiet/stereo/bell.disabled"
+        QTest::newRow("the event's own file") << "own"
+                                              << "home/sounds/own/stereo/bell-window-system.oga" << found;
+        QTest::newRow("a shorter name") << "short"
+                                        << "home/sounds/short/stereo/bell.wav" << found;
+        QTest::newRow("inherited") << "child"
+                                   << "system/sounds/parent/stereo/bell.ogg" << found;
+        QTest::newRow("the locale's file first") << "local"
+                                                 << "system/sounds/local/stereo/ru/bell.oga" << found;
+        QTest::newRow("disabled") << "quiet"
+                                  << "system/sounds/quiet/stereo/bell.disabled"
                                   << int(SoundTheme::Lookup::Result::Disabled);
         QTest::newRow("only another profile: freedesktop")
-            << "surround" << "system/sounds/freedesktop/stereo/bell.oga" << found;
-        QTest::newRow("unknown theme: freedesktop") << "none" << "system/sounds/freedesktop/stereo/bell.oga" << found;
+            << "surround"
+            << "system/sounds/freedesktop/stereo/bell.oga" << found;
+        QTest::newRow("unknown theme: freedesktop") << "none"
+                                                    << "system/sounds/freedesktop/stereo/bell.oga" << found;
         QTest::newRow("a loop of parents: freedesktop")
-            << "loop" << "system/sounds/freedesktop/stereo/bell.oga" << found;
-        QTest::newRow("a name that leaves the folder") << "../system/sounds/own"
-                                                       << "system/sounds/freedesktop/stereo/bell.oga" << found;
+            << "loop"
+            << "system/sounds/freedesktop/stereo/bell.oga" << found;
+        QTest::newRow("a name that leaves the folder")
+            << "../system/sounds/own"
+            << "system/sounds/freedesktop/stereo/bell.oga" << found;
         QTest::newRow("the player's folder before the system's")
-            << "both" << "home/sounds/both/stereo/bell.oga" << found;
+            << "both"
+            << "home/sounds/both/stereo/bell.oga" << found;
     }
 
     void theAlertIsFoundByTheThemeRules()
@@ -130,14 +140,15 @@ private Q_SLOTS:
         QTemporaryDir root;
         const QString home = root.filePath(QStringLiteral("home"));
         const QString system = root.filePath(QStringLiteral("system"));
-        const QByteArray stereo = "[Sound Theme]\nName=x\nDirectories=stereo\n\n[stereo]\nOutputProfile=stereo\n";
+        const QByteArray stereo
+            = "[Sound Theme]\nName=x\nDirectories=stereo\n\n[stereo]\nOutputProfile=stereo\n";
         writeTheme(system, QStringLiteral("freedesktop"), stereo, { QStringLiteral("stereo/bell.oga") });
         writeTheme(home, QStringLiteral("own"), stereo,
             { QStringLiteral("stereo/bell-window-system.oga"), QStringLiteral("stereo/bell.oga") });
         writeTheme(home, QStringLiteral("short"), stereo, { QStringLiteral("stereo/bell.wav") });
         writeTheme(system, QStringLiteral("parent"), stereo, { QStringLiteral("stereo/bell.ogg") });
-        writeTheme(system, QStringLiteral("child"), "[Sound Theme]\nInherits=nothing, parent\nDirectories=stereo\n",
-            {});
+        writeTheme(system, QStringLiteral("child"),
+            "[Sound Theme]\nInherits=nothing, parent\nDirectories=stereo\n", {});
         writeTheme(system, QStringLiteral("local"), stereo,
             { QStringLiteral("stereo/ru/bell.oga"), QStringLiteral("stereo/bell.oga") });
         writeTheme(system, QStringLiteral("quiet"), stereo, { QStringLiteral("stereo/bell.disabled") });
@@ -146,10 +157,11 @@ private Q_SLOTS:
         writeTheme(system, QStringLiteral("loop"), "[Sound Theme]\nInherits=loop2\nDirectories=stereo\n", {});
         writeTheme(system, QStringLiteral("loop2"), "[Sound Theme]\nInherits=loop\nDirectories=stereo\n", {});
         writeTheme(home, QStringLiteral("both"), stereo, { QStringLiteral("stereo/bell.oga") });
-        writeTheme(system, QStringLiteral("both"), stereo, { QStringLiteral("stereo/bell-window-system.oga") });
+        writeTheme(
+            system, QStringLiteral("both"), stereo, { QStringLiteral("stereo/bell-window-system.oga") });
 
-        const auto lookup
-            = SoundTheme::find(QStringLiteral("bell-window-system"), theme, { home, system }, QStringLiteral("ru_RU.UTF-8"));
+        const auto lookup = SoundTheme::find(
+            QStringLiteral("bell-window-system"), theme, { home, system }, QStringLiteral("ru_RU.UTF-8"));
         QCOMPARE(int(lookup.result), result);
         QCOMPARE(lookup.path, root.filePath(expected));
     }
@@ -218,7 +230,8 @@ private Q_SLOTS:
         const PulseOutput::Choice choice = chooser.choose(path);
         QVERIFY(timer.elapsed() < 1000);
         QCOMPARE(int(choice.outcome), outcome);
-        const bool plays = choice.outcome == PulseOutput::Outcome::Cue || choice.outcome == PulseOutput::Outcome::Alert;
+        const bool plays
+            = choice.outcome == PulseOutput::Outcome::Cue || choice.outcome == PulseOutput::Outcome::Alert;
         QCOMPARE(choice.source != nullptr, plays);
         if (choice.source)
             QCOMPARE(choice.source->sampleRate(), kind == QStringLiteral("file") ? 44100 : 8000);
@@ -248,7 +261,8 @@ private Q_SLOTS:
         // The whole cue as floats would be 220 MiB; its page cache is not this process's.
         QVERIFY2(largest < 8 * 1024, qPrintable(QStringLiteral("%1 KiB more while reading").arg(largest)));
         // One frame past the longest cue is no cue.
-        const QString longer = writeTone(root.filePath(QStringLiteral("longer.wav")), 8000, 1, 8000 * 600 + 1);
+        const QString longer
+            = writeTone(root.filePath(QStringLiteral("longer.wav")), 8000, 1, 8000 * 600 + 1);
         QVERIFY(!SoundSource::openFile(longer));
     }
 
@@ -264,7 +278,8 @@ private Q_SLOTS:
         const QString cue = writeTone(root.filePath(QStringLiteral("cue.wav")), 44100, 2, 4410);
         QElapsedTimer timer;
         timer.start();
-        auto output = std::make_unique<PulseOutput>(nullptr, QByteArrayLiteral("unix:") + QFile::encodeName(socket));
+        auto output
+            = std::make_unique<PulseOutput>(nullptr, QByteArrayLiteral("unix:") + QFile::encodeName(socket));
         QSignalSpy sounded(output.get(), &PulseOutput::sounded);
         qint64 slowest = 0;
         for (int i = 0; i < 16; ++i) {

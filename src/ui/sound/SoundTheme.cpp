@@ -167,8 +167,8 @@ SoundTheme::Lookup SoundTheme::find(
     QStringList visited;
     std::function<bool(const QString&, int)> search = [&](const QString& name, int depth) {
         // A name that could leave the folder "sounds" is no theme.
-        if (name.isEmpty() || name.contains(u'/') || name == QStringLiteral("..") || name == QStringLiteral(".") || visited.contains(name)
-            || depth > 16)
+        if (name.isEmpty() || name.contains(u'/') || name == QStringLiteral("..")
+            || name == QStringLiteral(".") || visited.contains(name) || depth > 16)
             return false;
         visited.append(name);
         QStringList parents;

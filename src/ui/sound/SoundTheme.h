@@ -22,8 +22,8 @@ public:
     };
 
     // dataFolders: where to look, in order; by default the XDG data folders.
-    static Lookup find(const QString& event, const QString& theme, const QStringList& dataFolders = xdgDataFolders(),
-        const QString& locale = QString());
+    static Lookup find(const QString& event, const QString& theme,
+        const QStringList& dataFolders = xdgDataFolders(), const QString& locale = QString());
     // $XDG_DATA_HOME (or ~/.local/share), then $XDG_DATA_DIRS (or /usr/local/share:/usr/share).
     static QStringList xdgDataFolders();
 };
