@@ -103,4 +103,6 @@ fuzz: deps-test
 .PHONY: bench
 bench: deps-test build
 	$(BUILD_DIR)/bench/bench_cue_latency -platform offscreen
+	if command -v pipewire-pulse >/dev/null && command -v pulseaudio >/dev/null; then \
+		LEXIQUESTER_BENCH_SOUND_SERVER=pipewire $(BUILD_DIR)/bench/bench_cue_latency -platform offscreen; fi
 	$(BUILD_DIR)/bench/lexiquester_bench
