@@ -44,15 +44,36 @@ private Q_SLOTS:
         QCOMPARE(ChatAnnouncer::spokenText(line), spoken);
     }
 
-    // The lines one event writes reach the reader as one text, in order, once the event
-    // has ended; the next event's lines as the next. The line keeps its name, and its
-    // description is empty again, so a later focus reads nothing twice.
+    // The lines one event writes reach the reader as one text, once the event has ended,
+    // reordered for the ear: a verdict's time first, then the record, then the rest; the
+    // question's word before its number. Where announcements queue, only what must be heard
+    // before the next question is said.
+    void linesOfOneEventAreOneAnnouncement_data()
+    {
+        QTest::addColumn<int>("detail");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("full")
+            << int(ChatAnnouncer::Detail::Full)
+            << "0.23 секунды - от вас получен верный ответ. Установлен новый рекорд скорости для "
+               "слова из 3 букв! Общие очки: 4; Очки за сеанс: 4; Цепочка: 1."
+            << "кот. Похоже, включена латинская раскладка: rjn → КОТ. Слово № 3 из 10. (Букв: 3).";
+        QTest::newRow("short") << int(ChatAnnouncer::Detail::Short) << "0.23. рекорд."
+                               << "кот. Похоже, включена латинская раскладка: rjn → КОТ.";
+    }
+
     void linesOfOneEventAreOneAnnouncement()
     {
+        QFETCH(int, detail);
+        QFETCH(QString, verdict);
+        QFETCH(QString, question);
         FakeChatView transcript;
         QLineEdit input;
         input.setAccessibleName(QStringLiteral("Поле ввода"));
-        ChatAnnouncer announcer(transcript, input);
+        QString open;
+        ChatAnnouncer announcer(
+            transcript, input, [&open] { return open; }, nullptr, ChatAnnouncer::Detail(detail));
+        announcer.lineSubmitted();
         FakeClock clock;
         ChatWriter chat(announcer, clock);
         QSignalSpy announced(&announcer, &ChatAnnouncer::announced);
@@ -63,22 +84,61 @@ private Q_SLOTS:
         QCOMPARE(transcript.lines.size(), 4); // every line reaches the chat at once
         QCOMPARE(announced.size(), 0);
         QTRY_COMPARE(announced.size(), 1);
-        QCOMPARE(announced.at(0).at(0).toString(),
-            QStringLiteral(
-                "Установлен новый рекорд скорости для слова из 3 букв! 0.23 секунды - от вас получен "
-                "верный ответ. Общие очки: 4; Очки за сеанс: 4; Цепочка: 1."));
+        QCOMPARE(announced.at(0).at(0).toString(), verdict);
+        QCOMPARE(input.accessibleDescription(), QString()); // no question open
 
+        open = QStringLiteral("кот");
         chat.writeQuestionBlock(QStringLiteral("Слово № 3 из 10.     (Букв: 3)"), QString(30, u' ') + "кот");
         chat.sayPlayerLine(QStringLiteral("пёс"));
         announcer.announce(QStringLiteral("Похоже, включена латинская раскладка: rjn → КОТ"));
         QTRY_COMPARE(announced.size(), 2);
-        QCOMPARE(announced.at(1).at(0).toString(),
-            QStringLiteral(
-                "Слово № 3 из 10. (Букв: 3). кот. Похоже, включена латинская раскладка: rjn → КОТ."));
+        QCOMPARE(announced.at(1).at(0).toString(), question);
         QCOMPARE(input.accessibleName(), QStringLiteral("Поле ввода"));
-        QCOMPARE(input.accessibleDescription(), QString());
+        // The open word stays in the description, for the screen reader to read again.
+        QCOMPARE(input.accessibleDescription(), QStringLiteral("кот"));
         QTest::qWait(0);
         QCOMPARE(announced.size(), 2);
+
+        // A wrong line: "Неверно" first, the streak's end after it; the echo says nothing.
+        chat.sayPlayerLine(QStringLiteral("пёс"));
+        chat.sayBotLine(QStringLiteral("Цепочка безошибочных ответов прервана!"), false);
+        announcer.announceWrongLine();
+        QTRY_COMPARE(announced.size(), 3);
+        QCOMPARE(announced.at(2).at(0).toString(),
+            QStringLiteral("Неверно. Цепочка безошибочных ответов прервана!"));
+        QCOMPARE(input.accessibleDescription(), QStringLiteral("кот"));
+    }
+
+    // The welcome is what the input line's description holds until the first line is sent,
+    // so that a screen reader that had not yet followed the focus when it was announced reads
+    // it with the field; then the open word, or nothing.
+    void theDescriptionHoldsTheWelcomeThenTheWord()
+    {
+        FakeChatView transcript;
+        QLineEdit input;
+        QString open;
+        ChatAnnouncer announcer(transcript, input, [&open] { return open; });
+        FakeClock clock;
+        ChatWriter chat(announcer, clock);
+        QSignalSpy announced(&announcer, &ChatAnnouncer::announced);
+        chat.sayBotLine(QStringLiteral("Привет!"), false);
+        chat.sayBotLine(QStringLiteral("Напишите \"!поехали\", чтобы начать."), false);
+        QTRY_COMPARE(announced.size(), 1);
+        const QString welcome = QStringLiteral("Привет! Напишите \"!поехали\", чтобы начать.");
+        QCOMPARE(input.accessibleDescription(), welcome);
+        chat.sayBotLine(QStringLiteral("Игра началась!"), false);
+        QTRY_COMPARE(announced.size(), 2);
+        QCOMPARE(input.accessibleDescription(), welcome + QStringLiteral(" Игра началась!"));
+        announcer.lineSubmitted();
+        QCOMPARE(input.accessibleDescription(), QString());
+        open = QStringLiteral("кот");
+        chat.writeQuestionBlock(QStringLiteral("Слово № 3 из 10.     (Букв: 3)"), QString(30, u' ') + "кот");
+        QTRY_COMPARE(announced.size(), 3);
+        QCOMPARE(input.accessibleDescription(), QStringLiteral("кот"));
+        open.clear();
+        chat.sayBotLine(QStringLiteral("Общие очки: 4;  Очки за сеанс: 4;  Цепочка: 1"), false);
+        QTRY_COMPARE(announced.size(), 4);
+        QCOMPARE(input.accessibleDescription(), QString());
     }
 
     void theHintFollowsTheText_data()

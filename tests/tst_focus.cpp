@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 #include "WindowHelpers.h"
+#include "core/sound/SoundCues.h"
 #include "ui/chat/InputLine.h"
 #include "ui/chat/Transcript.h"
 #include "ui/platform/KeyHook.h"
@@ -401,6 +402,30 @@ private Q_SLOTS:
             QTest::keyClick(target, how == u"Space" ? Qt::Key_Space : Qt::Key_Return);
         }
         QCOMPARE(shown.fixture.dialogs.colourRequests.size(), 1);
+    }
+
+    // What a screen reader says of the panel by Tab: each colour label its name and its colour,
+    // each sound button the slot's chosen sound ("Без звука" while there is none).
+    void colourAndSoundAreSpoken()
+    {
+        ShownWindow shown;
+        QVERIFY(shown.ok);
+        SettingsPanel& p = shown.panel();
+        auto description = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+        };
+        QCOMPARE(description(p.inputBackColourLabel), QStringLiteral("красный 255, зелёный 255, синий 255"));
+        QCOMPARE(description(p.botColourLabel), QStringLiteral("красный 255, зелёный 0, синий 0"));
+        shown.fixture.dialogs.nextColour = 0x804020; // blue 0x80, green 0x40, red 0x20
+        QTest::keyClick(p.playerColourLabel, Qt::Key_Space);
+        QCOMPARE(description(p.playerColourLabel), QStringLiteral("красный 32, зелёный 64, синий 128"));
+        for (QWidget* button : { static_cast<QWidget*>(p.soundRows[1].choose),
+                 static_cast<QWidget*>(p.soundRows[1].clear), static_cast<QWidget*>(p.soundRows[1].play) })
+            QCOMPARE(description(button), QStringLiteral("Без звука"));
+        shown.window().sounds().setPath(2, QStringLiteral("/home/player/Звуки/ding.wav"));
+        QCOMPARE(description(p.soundRows[1].choose), QStringLiteral("ding"));
+        QCOMPARE(description(p.soundRows[1].play), QStringLiteral("ding"));
+        QCOMPARE(description(p.soundRows[0].play), QStringLiteral("Без звука"));
     }
 
     void wheelMovesOneThing_data()

@@ -107,7 +107,16 @@ private Q_SLOTS:
                                                 << "hello" << QString();
         QTest::newRow("a word with a period") << "n/"
                                               << "т.е." << latinOn + "n/ → Т.";
+        QTest::newRow("a trailing blank") << "ghbdtn "
+                                          << "привет" << latinOn + "ghbdtn → ПРИВЕТ";
+        QTest::newRow("the help line on Latin keys") << "&" << QString() << latinOn + "& → ?";
+        QTest::newRow("the help line on Russian keys")
+            << "," << QString() << "Похоже, включена русская раскладка: , → ?";
+        QTest::newRow("the help line typed right") << "?" << QString() << QString();
     }
+
+    void letterYo_data();
+    void letterYo();
 
     void hintForTheOpenWordOrACommand()
     {
@@ -115,6 +124,7 @@ private Q_SLOTS:
         QFETCH(QString, word);
         QFETCH(QString, message);
         QStringList targets = GameController::commands();
+        targets.append(QStringLiteral("?"));
         if (!word.isEmpty())
             targets.prepend(word);
         const std::optional<KeyboardLayout::Hint> hint = KeyboardLayout::hint(typed, targets);
@@ -123,6 +133,42 @@ private Q_SLOTS:
             QCOMPARE(hint->message(), message);
     }
 };
+
+// Judging is exact: «е» for «ё» is wrong. The note says so before Enter.
+void TestKeyboardLayout::letterYo_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("message"); // empty: no note
+    const QString note = QStringLiteral("В этом слове «ё», а не «е»: ");
+    QTest::newRow("the whole word") << "еж"
+                                    << "ёж" << note + "еж → ЁЖ";
+    QTest::newRow("its beginning") << "ел"
+                                   << "ёлка" << note + "ел → ЁЛ";
+    QTest::newRow("inside, in capitals") << "ВСЕ "
+                                         << "всё" << note + "ВСЕ → ВСЁ";
+    QTest::newRow("typed right") << "ёж"
+                                 << "ёж" << QString();
+    QTest::newRow("the word has «е» there") << "все"
+                                            << "все" << QString();
+    QTest::newRow("another letter wrong too") << "ез"
+                                              << "ёж" << QString();
+    QTest::newRow("longer than the word") << "ежи"
+                                          << "ёж" << QString();
+    QTest::newRow("empty") << ""
+                           << "ёж" << QString();
+}
+
+void TestKeyboardLayout::letterYo()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, word);
+    QFETCH(QString, message);
+    const auto hint = KeyboardLayout::letterYoHint(typed, word);
+    QCOMPARE(hint.has_value(), !message.isEmpty());
+    if (hint)
+        QCOMPARE(hint->message(), message);
+}
 
 QTEST_GUILESS_MAIN(TestKeyboardLayout)
 #include "tst_keyboardlayout.moc"

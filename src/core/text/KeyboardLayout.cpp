@@ -78,30 +78,64 @@ bool KeyboardLayout::isOnRussianLayout(QChar c)
 
 QString KeyboardLayout::Hint::message() const
 {
+    if (kind == Kind::LetterYo)
+        return QStringLiteral("В этом слове «ё», а не «е»: %1 → %2").arg(typed, converted);
     const QString layout = typedOn == Layout::Latin ? QStringLiteral("латинская") : QStringLiteral("русская");
     return QStringLiteral("Похоже, включена %1 раскладка: %2 → %3").arg(layout, typed, converted);
 }
 
+namespace {
+
+// The text without the blanks (and control characters) around it, as judging reads it.
+QString withoutOuterBlanks(const QString& typed)
+{
+    qsizetype start = 0;
+    qsizetype end = typed.size();
+    while (start < end && typed.at(start).unicode() <= 0x20)
+        ++start;
+    while (end > start && typed.at(end - 1).unicode() <= 0x20)
+        --end;
+    return typed.mid(start, end - start);
+}
+
+} // namespace
+
 std::optional<KeyboardLayout::Hint> KeyboardLayout::hint(const QString& typed, const QStringList& targets)
 {
-    // Leading blanks are dropped as judging drops them; the rest counts as typed.
-    qsizetype start = 0;
-    while (start < typed.size() && typed.at(start).unicode() <= 0x20)
-        ++start;
-    const QString text = typed.mid(start);
+    const QString text = withoutOuterBlanks(typed);
     if (text.isEmpty() || beginsAny(TextRules::upper(text), targets))
         return std::nullopt;
-    const bool latinKeys = std::any_of(
-        text.begin(), text.end(), [](QChar c) { return isLatinLetter(c) || isLetterKeyPunctuation(c); });
-    if (latinKeys) {
-        const QString converted = TextRules::upper(toRussian(text));
+    // A text that some key of the other layout would give otherwise: letters, the punctuation
+    // on letter keys, and the shifted digits such as "&" where the Russian layout has "?".
+    const QString russian = toRussian(text);
+    if (russian != text) {
+        const QString converted = TextRules::upper(russian);
         if (beginsAny(converted, targets))
-            return Hint { Layout::Latin, text, converted };
+            return Hint { Hint::Kind::Layout, Layout::Latin, text, converted };
     }
-    if (std::any_of(text.begin(), text.end(), isRussianLetter)) {
-        const QString converted = TextRules::upper(toLatin(text));
+    const QString latin = toLatin(text);
+    const bool russianKeys = std::any_of(text.begin(), text.end(), isRussianLetter) || latin.startsWith(u'?');
+    if (russianKeys && latin != text) {
+        const QString converted = TextRules::upper(latin);
         if (beginsAny(converted, targets))
-            return Hint { Layout::Russian, text, converted };
+            return Hint { Hint::Kind::Layout, Layout::Russian, text, converted };
     }
     return std::nullopt;
+}
+
+std::optional<KeyboardLayout::Hint> KeyboardLayout::letterYoHint(const QString& typed, const QString& word)
+{
+    const QString text = withoutOuterBlanks(typed);
+    const QString upperText = TextRules::upper(text);
+    const QString upperWord = TextRules::upper(word);
+    if (text.isEmpty() || upperText.size() > upperWord.size() || upperWord.startsWith(upperText))
+        return std::nullopt;
+    QString read = upperText;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (read.at(i) == u'Е' && upperWord.at(i) == u'Ё')
+            read[i] = u'Ё';
+    }
+    if (!upperWord.startsWith(read))
+        return std::nullopt;
+    return Hint { Hint::Kind::LetterYo, Layout::Russian, text, read };
 }

@@ -29,11 +29,18 @@ public:
     // answers are judged, while the text as typed begins none.
     struct Hint
     {
+        // The wrong layout, or «е» typed where the word has «ё».
+        enum class Kind { Layout, LetterYo };
+        Kind kind = Kind::Layout;
         Layout typedOn = Layout::Latin;
         QString typed; // without its leading blanks
         QString converted; // upper-cased
-        // What the player is told: the layout that seems on and what the text would be.
+        // What the player is told: the layout that seems on (or the letter) and what the text would be.
         QString message() const;
     };
+    // Blanks around the text are dropped, as judging drops them.
     static std::optional<Hint> hint(const QString& typed, const QStringList& targets);
+    // The text begins the word once each «е» it has where the word has «ё» is read as «ё»,
+    // and not as typed: judging is exact, so the answer would be wrong.
+    static std::optional<Hint> letterYoHint(const QString& typed, const QString& word);
 };

@@ -26,12 +26,17 @@ LayoutHint::LayoutHint(QLineEdit& input, const GameSession& session)
 
 void LayoutHint::refresh()
 {
+    // The commands, the line that lists them, and the open word.
     QStringList targets = GameController::commands();
+    targets.append(QStringLiteral("?"));
     if (m_session.hasOpenQuestion())
         targets.prepend(m_session.currentWord);
-    const std::optional<KeyboardLayout::Hint> hint = m_input.hasFocus() && m_input.isVisible()
-        ? KeyboardLayout::hint(m_input.text(), targets)
-        : std::nullopt;
+    std::optional<KeyboardLayout::Hint> hint;
+    if (m_input.hasFocus() && m_input.isVisible()) {
+        hint = KeyboardLayout::hint(m_input.text(), targets);
+        if (!hint && m_session.hasOpenQuestion())
+            hint = KeyboardLayout::letterYoHint(m_input.text(), m_session.currentWord);
+    }
     if (!hint) {
         hide();
         return;

@@ -6,7 +6,8 @@ class QLineEdit;
 struct GameSession;
 
 // The note beside the input line when its text seems typed on the wrong keyboard
-// layout (KeyboardLayout::hint): what the text would be on the other one. It is a
+// layout (KeyboardLayout::hint): what the text would be on the other one; or when it has
+// «е» where the open word has «ё» (KeyboardLayout::letterYoHint), which judging counts wrong. It is a
 // tooltip of its own, outside the window's controls: it takes no key and no focus,
 // never changes the text, and goes as soon as the text no longer matches or is sent.
 class LayoutHint : public QLabel

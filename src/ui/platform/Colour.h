@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 // Colours as the settings file stores them: an integer 0x00BBGGRR, red in the low byte.
 class Colour
@@ -13,5 +14,14 @@ public:
     static int fromQColor(const QColor& colour)
     {
         return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
+    }
+    // The colour as a screen reader says it: its three parts, as the colour dialog names them.
+    static QString spoken(int value)
+    {
+        const QColor colour = toQColor(value);
+        return QStringLiteral("красный %1, зелёный %2, синий %3")
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue());
     }
 };

@@ -41,6 +41,8 @@ void AppearanceController::showInputColours()
         label->setBackColour(back);
     }
     m_inputLine.setColours(text, back);
+    m_panel.inputTextColourLabel->setAccessibleDescription(Colour::spoken(m_inputTextColour));
+    m_panel.inputBackColourLabel->setAccessibleDescription(Colour::spoken(m_inputBackColour));
 }
 
 void AppearanceController::setInputTextColour(int colour)
@@ -61,17 +63,20 @@ void AppearanceController::setOutputBackColour(int colour)
     const QColor shown = Colour::toQColor(colour);
     m_transcript.setBackgroundColour(shown);
     m_panel.outputBackColourLabel->setBackColour(shown);
+    m_panel.outputBackColourLabel->setAccessibleDescription(Colour::spoken(colour));
 }
 
 void AppearanceController::setBotColour(int colour)
 {
     m_panel.botColourLabel->setTextColour(Colour::toQColor(colour));
+    m_panel.botColourLabel->setAccessibleDescription(Colour::spoken(colour));
     m_chat.setBotColour(colour);
 }
 
 void AppearanceController::setPlayerColour(int colour)
 {
     m_panel.playerColourLabel->setTextColour(Colour::toQColor(colour));
+    m_panel.playerColourLabel->setAccessibleDescription(Colour::spoken(colour));
     m_chat.setPlayerColour(colour);
 }
 

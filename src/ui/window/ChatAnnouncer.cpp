@@ -72,10 +72,42 @@ bool sendDescriptionChange(QWidget& widget, const QString& text)
 } // namespace
 #endif
 
-ChatAnnouncer::ChatAnnouncer(ChatView& transcript, QWidget& inputLine, QObject* parent)
+namespace {
+
+// Sets the description without the change event Qt would send: the screen reader hears only
+// what is announced, and reads the description when it asks for it.
+void setDescriptionQuietly(QWidget& widget, const QString& text)
+{
+    if (widget.accessibleDescription() == text)
+        return;
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+    widget.setAccessibleDescription(text);
+    QAccessible::installUpdateHandler(previous);
+}
+
+// The game's own lines, as they are written: what each is, for the order in which it is heard.
+const QString QuestionPrefix = QStringLiteral("Слово № ");
+const QString VerdictSuffix = QStringLiteral(" секунды - от вас получен верный ответ");
+const QString RecordPrefix = QStringLiteral("Установлен новый рекорд");
+
+} // namespace
+
+ChatAnnouncer::Detail ChatAnnouncer::platformDetail()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    return Detail::Full;
+#else
+    return Detail::Short;
+#endif
+}
+
+ChatAnnouncer::ChatAnnouncer(ChatView& transcript, QWidget& inputLine, std::function<QString()> openWord,
+    QObject* parent, Detail detail)
     : QObject(parent)
     , m_transcript(transcript)
     , m_inputLine(inputLine)
+    , m_openWord(std::move(openWord))
+    , m_detail(detail)
 {
 }
 
@@ -112,41 +144,110 @@ QString ChatAnnouncer::spokenText(const ChatLine& line)
 
 void ChatAnnouncer::announce(const QString& text)
 {
-    if (text.isEmpty())
-        return;
-    if (m_pending.isEmpty())
-        QTimer::singleShot(0, this, &ChatAnnouncer::flush);
-    m_pending.append(text);
+    add(Kind::Other, text);
+}
+
+void ChatAnnouncer::announceWrongLine()
+{
+    add(Kind::Wrong, QStringLiteral("Неверно"));
+}
+
+void ChatAnnouncer::lineSubmitted()
+{
+    m_submitted = true;
+    rest();
+}
+
+QString ChatAnnouncer::restingText() const
+{
+    return m_inputLine.accessibleDescription();
 }
 
 void ChatAnnouncer::take(const ChatLine& line)
 {
-    announce(spokenText(line));
+    const QString text = spokenText(line);
+    if (text.isEmpty())
+        return;
+    Kind kind = Kind::Other;
+    if (!line.hasHeader())
+        kind = Kind::Word; // the only plain line with letters: the question's word
+    else if (text.startsWith(QuestionPrefix))
+        kind = Kind::QuestionHeader;
+    else if (text.endsWith(VerdictSuffix))
+        kind = Kind::Verdict;
+    else if (text.startsWith(RecordPrefix))
+        kind = Kind::Record;
+    add(kind, text);
+}
+
+void ChatAnnouncer::add(Kind kind, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (m_pending.isEmpty())
+        QTimer::singleShot(0, this, &ChatAnnouncer::flush);
+    m_pending.append({ kind, text });
+}
+
+QString ChatAnnouncer::compose()
+{
+    const bool verdict = std::any_of(m_pending.begin(), m_pending.end(),
+        [](const Spoken& spoken) { return spoken.kind == Kind::Verdict; });
+    // What is heard first: a wrong line's "Неверно", the word, the verdict, the record; then the
+    // rest in the chat's order, and last the question's number and letter count.
+    QStringList sentences;
+    for (const Kind kind :
+        { Kind::Wrong, Kind::Word, Kind::Verdict, Kind::Record, Kind::Other, Kind::QuestionHeader }) {
+        for (const Spoken& spoken : std::as_const(m_pending)) {
+            if (spoken.kind != kind)
+                continue;
+            QString text = spoken.text;
+            if (m_detail == Detail::Short) {
+                if (kind == Kind::QuestionHeader || (kind == Kind::Other && verdict))
+                    continue;
+                if (kind == Kind::Verdict)
+                    text.chop(VerdictSuffix.size());
+                else if (kind == Kind::Record)
+                    text = QStringLiteral("рекорд");
+            }
+            // Each line ends as a sentence so it is read as one.
+            if (text.back().isLetterOrNumber() || text.back() == u')' || text.back() == u'"')
+                text += u'.';
+            sentences.append(text);
+        }
+    }
+    m_pending.clear();
+    return sentences.join(u' ');
 }
 
 void ChatAnnouncer::flush()
 {
     if (m_pending.isEmpty())
         return;
-    // The lines of one event as one text: a verdict with its explanation and its points,
-    // a question's header with its word. Each line ends as a sentence so it is read as one.
-    QStringList sentences;
-    for (QString& line : m_pending) {
-        if (line.back().isLetterOrNumber() || line.back() == u')' || line.back() == u'"')
-            line += u'.';
-        sentences.append(line);
-    }
-    m_pending.clear();
-    const QString text = sentences.join(u' ');
+    const QString text = compose();
+    if (!m_submitted)
+        m_welcome = m_welcome.isEmpty() ? text : m_welcome + u' ' + text;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Qt's own announcement, which its bridges hand to the screen reader as such.
+    // Qt's own announcement, which its bridges hand to the screen reader as such; assertive, so
+    // that it cuts short whatever is still being said.
     QAccessibleAnnouncementEvent event(&m_inputLine, text);
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
     QAccessible::updateAccessibility(&event);
 #else
-    m_inputLine.setAccessibleDescription(text);
+    // The description's change event, with the text, sent as AT-SPI defines it; Qt's own event
+    // for it is held back, so that no Qt speaks it a second time, whether or not its bridge
+    // sends the text.
+    m_alternate = !m_alternate;
+    const QString told = m_alternate ? text : text + u' ';
+    setDescriptionQuietly(m_inputLine, told);
     if (QAccessible::isActive())
-        sendDescriptionChange(m_inputLine, text);
-    m_inputLine.setAccessibleDescription(QString());
+        sendDescriptionChange(m_inputLine, told);
 #endif
+    rest();
     Q_EMIT announced(text);
+}
+
+void ChatAnnouncer::rest()
+{
+    setDescriptionQuietly(m_inputLine, m_submitted ? (m_openWord ? m_openWord() : QString()) : m_welcome);
 }

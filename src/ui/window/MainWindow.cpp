@@ -68,7 +68,8 @@ MainWindow::MainWindow(const ProgramPlaces& places, MainWindowServices services,
     m_capitals = std::make_unique<CheckBoxOption>(*p.capitalsOption);
     m_dictionaryName = std::make_unique<ComboBoxField>(*p.dictionaryBox);
 
-    auto* announcer = new ChatAnnouncer(*m_transcript, *m_inputLine, this);
+    auto* announcer = new ChatAnnouncer(
+        *m_transcript, *m_inputLine, [this] { return m_game->session().currentWord; }, this);
     m_chat = new ChatWriter(*announcer, *m_clock, this);
     m_dictionary = new DictionaryController(places, *m_dictionaryName, *m_dialogs, *m_chat, this);
     m_game = new GameController(*m_chat, { *m_delayFrom, *m_delayTo, *m_timeout, *m_capitals }, *m_dictionary,
@@ -216,6 +217,11 @@ void MainWindow::connectAssistance(ChatAnnouncer& announcer)
     connect(&announcer, &ChatAnnouncer::lineWritten, hint, &LayoutHint::refresh);
     connect(m_inputLine, &InputLine::submitted, hint, &QWidget::hide);
     connect(hint, &LayoutHint::appeared, &announcer, &ChatAnnouncer::announce);
+    connect(m_inputLine, &InputLine::submitted, &announcer, &ChatAnnouncer::lineSubmitted);
+    connect(m_game, &GameController::cueRequested, &announcer, [&announcer](int slot) {
+        if (slot == int(Cue::Wrong))
+            announcer.announceWrongLine();
+    });
 }
 
 void MainWindow::hookKeys()

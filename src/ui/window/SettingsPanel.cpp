@@ -270,8 +270,12 @@ void SettingsPanel::listDictionaries(const QStringList& names)
 
 void SettingsPanel::showSound(int number, const QString& text, const QString& path)
 {
-    QLineEdit* box = soundRows.at(size_t(number - 1)).box;
-    box->setText(text);
-    box->setToolTip(path);
-    box->setCursorPosition(0);
+    const SoundRow& row = soundRows.at(size_t(number - 1));
+    row.box->setText(text);
+    row.box->setToolTip(path);
+    row.box->setCursorPosition(0);
+    // The box takes no focus: a screen reader hears the chosen sound with each of the slot's buttons.
+    for (QWidget* button : { static_cast<QWidget*>(row.choose), static_cast<QWidget*>(row.clear),
+             static_cast<QWidget*>(row.play) })
+        button->setAccessibleDescription(text);
 }
