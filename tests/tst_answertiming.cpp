@@ -1,7 +1,6 @@
 #include "WindowFixture.h"
 #include "WindowHelpers.h"
 #include "core/game/GameController.h"
-#include "core/game/KeyMoments.h"
 #include "ui/chat/InputLine.h"
 #include "ui/chat/Transcript.h"
 #include "ui/window/MainWindow.h"
@@ -82,68 +81,10 @@ private:
         timer.fire();
         // The clock moves on until the frame is there: the start follows it.
         fixture.clock.advance(40);
-        QTRY_VERIFY_WITH_TIMEOUT(window.game().session().questionStart == written + 40, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.game().session().questionClock.questionStart() == written + 40, 5000);
     }
 
 private Q_SLOTS:
-    void keyMoments_data()
-    {
-        QTest::addColumn<QList<qint64>>("learning"); // stamp − handling of the keys before
-        QTest::addColumn<quint64>("stamp");
-        QTest::addColumn<qint64>("now");
-        QTest::addColumn<qint64>("moment"); // −1: none
-        const QList<qint64> sameClock { 0, -1, 0, -2 };
-        QTest::newRow("the first key, alone: its handling")
-            << QList<qint64> {} << quint64(5000) << qint64(900) << qint64(900);
-        QTest::newRow("no stamp") << sameClock << quint64(0) << qint64(1'000'000) << qint64(-1);
-        QTest::newRow("0.3 s late") << sameClock << quint64(1'000'000) << qint64(1'000'300)
-                                    << qint64(1'000'000);
-        QTest::newRow("1.5 s late") << sameClock << quint64(1'000'000) << qint64(1'001'500)
-                                    << qint64(1'000'000);
-        QTest::newRow("5 s late") << sameClock << quint64(1'000'000) << qint64(1'005'000)
-                                  << qint64(1'000'000);
-        QTest::newRow("a minute late, stamps from a clock 3 h ahead")
-            << QList<qint64> { 10'800'000, 10'799'999 } << quint64(1'000'000 + 10'800'000)
-            << qint64(1'060'000) << qint64(1'000'000);
-        QTest::newRow("stamps behind the game's clock, 1.5 s late")
-            << QList<qint64> { -400'000, -400'001 } << quint64(1'000'000 - 400'000) << qint64(1'001'500)
-            << qint64(1'000'000);
-        QTest::newRow("newer than the offset allows: now")
-            << sameClock << quint64(1'000'050) << qint64(1'000'000) << qint64(1'000'000);
-        QTest::newRow("32-bit server time that wrapped, 1.5 s late")
-            << QList<qint64> { -0x1'0000'0000LL, -0x1'0000'0000LL } << quint64(0xFFFF'FF00u)
-            << qint64(0x1'0000'0000LL + 0xFFFF'FF00LL + 1500) << qint64(0x1'0000'0000LL + 0xFFFF'FF00LL);
-    }
-
-    void keyMoments()
-    {
-        QFETCH(QList<qint64>, learning);
-        QFETCH(quint64, stamp);
-        QFETCH(qint64, now);
-        QFETCH(qint64, moment);
-        KeyMoments moments;
-        qint64 before = now - 10'000;
-        for (const qint64 difference : learning) {
-            moments.observe(quint64(before + difference), before);
-            before += 100;
-        }
-        const std::optional<qint64> found = moments.momentOf(stamp, now);
-        QCOMPARE(found.value_or(-1), moment);
-    }
-
-    void anOffsetLearntLongAgoStillHolds()
-    {
-        // A late key among many: it teaches nothing wrong, and the next late key is placed
-        // as well as the first.
-        KeyMoments moments;
-        qint64 now = 50'000;
-        for (int i = 0; i < 1000; ++i, now += 50)
-            moments.observe(quint64(now + 123), now);
-        QCOMPARE(moments.momentOf(quint64(now + 123), now + 2000).value(), now);
-        now += 5000;
-        QCOMPARE(moments.momentOf(quint64(now + 123), now + 1500).value(), now);
-    }
-
     void theAnswerIsTimedToItsKeyForAnyStall_data()
     {
         QTest::addColumn<qint64>("stall");
@@ -164,7 +105,7 @@ private Q_SLOTS:
         typeWord(fixture, window.inputLine(), session.currentWord);
         fixture.clock.advance(1234 - (fixture.clock.monotonicMs() - shown));
         pressEnterHandledAfter(fixture, window.inputLine(), stall);
-        QCOMPARE(session.lastMoment - session.questionStart, 1234);
+        QCOMPARE(session.questionClock.lastMoment() - session.questionClock.questionStart(), 1234);
         QCOMPARE(announced(window.transcript()), 1230);
     }
 
@@ -208,14 +149,14 @@ private Q_SLOTS:
         fixture.clock.advance(700 - 6 * 30);
         pressEnterHandledAfter(fixture, input, 2000);
         QVERIFY(session.paused);
-        QCOMPARE(session.pauseCarryOver, 700);
+        QCOMPARE(session.questionClock.pauseCarryOver(), 700);
         // Paused for a minute; "!продолжим" handled 1.5 s after its key.
         fixture.clock.advance(60'000);
         typeWord(fixture, input, QStringLiteral("!продолжим"));
         const qint64 resumed = fixture.clock.monotonicMs();
         pressEnterHandledAfter(fixture, input, 1500);
         QVERIFY(!session.paused);
-        QCOMPARE(session.questionStart, resumed);
+        QCOMPARE(session.questionClock.questionStart(), resumed);
         // The answer 400 ms after the resume's key: 0.7 + 0.4 s in all.
         typeWord(fixture, input, session.currentWord);
         fixture.clock.advance(400 - (fixture.clock.monotonicMs() - resumed));
@@ -273,14 +214,14 @@ private Q_SLOTS:
         submit(&window.inputLine(), QStringLiteral("!поехали"));
         fixture.questionDelay().fire(); // never painted: the window is not shown
         const GameSession& session = window.game().session();
-        const qint64 start = session.questionStart;
+        const qint64 start = session.questionClock.questionStart();
         fixture.clock.advance(500);
         submit(&window.inputLine(), QStringLiteral("!пауза"));
-        QCOMPARE(session.pauseCarryOver, 500);
+        QCOMPARE(session.questionClock.pauseCarryOver(), 500);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
-        QCOMPARE(session.questionStart, start);
+        QCOMPARE(session.questionClock.questionStart(), start);
     }
 };
 

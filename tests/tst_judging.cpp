@@ -211,7 +211,7 @@ private Q_SLOTS:
         fixture.clock.advance(500);
         fixture.submit(QStringLiteral("кошка"));
         QCOMPARE(fixture.game.records().recordFor(5), 3500);
-        QCOMPARE(fixture.game.session().pauseCarryOver, 0);
+        QCOMPARE(fixture.game.session().questionClock.pauseCarryOver(), 0);
     }
 
     void aPauseWithNoQuestionDoesNotCountForTheNext()
