@@ -19,7 +19,9 @@ class TestAnswerTiming : public QObject
 
 private:
     // The window system's stamps run on a clock of their own: this far from the game's.
+    // On X11 they are 32-bit milliseconds, which wrap.
     static constexpr qint64 StampOffset = 7'000'000;
+    static inline qint64 s_stampOffset = StampOffset;
 
     // The time the verdict announced, in milliseconds (hundredths, as shown).
     static int announced(Transcript& transcript)
@@ -34,7 +36,11 @@ private:
         return -1;
     }
 
-    static quint64 stampAt(qint64 gameMoment) { return quint64(gameMoment + StampOffset); }
+    static quint64 stampAt(qint64 gameMoment)
+    {
+        const quint32 stamp = quint32(quint64(gameMoment + s_stampOffset));
+        return stamp == 0 ? 1 : stamp;
+    }
 
     static void sendKey(InputLine& input, QEvent::Type type, int key, const QString& text, quint64 stamp)
     {
@@ -85,6 +91,8 @@ private:
     }
 
 private Q_SLOTS:
+    void init() { s_stampOffset = StampOffset; }
+
     void theAnswerIsTimedToItsKeyForAnyStall_data()
     {
         QTest::addColumn<qint64>("stall");
@@ -109,20 +117,121 @@ private Q_SLOTS:
         QCOMPARE(announced(window.transcript()), 1230);
     }
 
-    void aKeyOlderThanItsQuestionIsTimedWhenHandled()
+    // A word typed before its question could be seen, handled once it is: the answer
+    // counts, timed to its handling, and sets no record.
+    void aWordTypedBeforeItsFirstFrameSetsNoRecord_data()
     {
+        QTest::addColumn<bool>("beforeTheQuestion"); // else after it was written, before its frame
+        QTest::newRow("before the question was written") << true;
+        QTest::newRow("after it was written, before its first frame") << false;
+    }
+
+    void aWordTypedBeforeItsFirstFrameSetsNoRecord()
+    {
+        QFETCH(bool, beforeTheQuestion);
         WindowFixture fixture;
         MainWindow& window = startShown(fixture);
         const GameSession& session = window.game().session();
         typeWord(fixture, window.inputLine(), QStringLiteral("кот"));
-        // Enter went down before the question was there; it is handled 200 ms after.
-        const quint64 early = stampAt(fixture.clock.monotonicMs());
+        quint64 early = stampAt(fixture.clock.monotonicMs());
         fixture.clock.advance(500);
+        const qint64 written = fixture.clock.monotonicMs();
+        if (!beforeTheQuestion)
+            early = stampAt(written + 20);
         askAndShow(fixture, fixture.questionDelay());
         fixture.clock.advance(200);
-        window.inputLine().setText(session.currentWord);
+        const QString word = session.currentWord;
+        window.inputLine().setText(word);
         sendKey(window.inputLine(), QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), early);
         QCOMPARE(announced(window.transcript()), 200);
+        QCOMPARE(session.streak, 1);
+        QCOMPARE(window.game().records().recordFor(int(word.size())), RecordTable::NoRecord);
+    }
+
+    // A key with a stamp of someone's choosing (any client of the display may send one)
+    // among the player's own keys: neither a stray key nor a forged Enter times the answer
+    // earlier than the player typed it, and no record is set that was not typed.
+    void aForgedStampAmongRealKeysBendsNoAnswer_data()
+    {
+        QTest::addColumn<qint64>("stampOffset");
+        QTest::addColumn<bool>("forgedEnter"); // else a Shift while the word is typed
+        QTest::addColumn<qint64>("shift"); // the forged stamp from the true one at its sending
+        QTest::addColumn<bool>("equalToTheLastLetter");
+        QTest::addColumn<int>("expected"); // the time announced
+        QTest::addColumn<bool>("record");
+        const QList<std::pair<QByteArray, qint64>> clocks {
+            { "", StampOffset },
+            // The stamps pass 2^32 while the word is typed.
+            { ", stamps wrapping at 32 bits", 0x1'0000'0000LL - 1'000'000 - 4'000 },
+        };
+        for (const auto& [clock, offset] : clocks) {
+            const auto row = [&clock](const char* name) { return QByteArray(name + clock).constData(); };
+            // The player's answer goes down 12.03 s after the question and is handled after
+            // a stall of 1.5 s.
+            QTest::newRow(row("a Shift stamped 10 s ahead"))
+                << offset << false << qint64(10'000) << false << 12'030 << true;
+            QTest::newRow(row("a Shift stamped 3 s behind"))
+                << offset << false << qint64(-3'000) << false << 12'030 << true;
+            QTest::newRow(row("a Shift stamped as the letter before"))
+                << offset << false << qint64(0) << true << 12'030 << true;
+            QTest::newRow(row("a Shift stamped 20 days away"))
+                << offset << false << qint64(20LL * 24 * 3600 * 1000) << false << 12'030 << true;
+            QTest::newRow(row("a Shift stamped 2^31 ms away"))
+                << offset << false << qint64(0x8000'0000LL) << false << 12'030 << true;
+            // The word is typed 2.9 s after the question; an Enter that the player did not
+            // press is handled at 3.03 s: the time is its handling.
+            QTest::newRow(row("an Enter stamped 2.92 s behind"))
+                << offset << true << qint64(-2'920) << false << 3'030 << true;
+            QTest::newRow(row("an Enter stamped as the last letter"))
+                << offset << true << qint64(0) << true << 3'030 << true;
+            QTest::newRow(row("an Enter stamped 10 s ahead"))
+                << offset << true << qint64(10'000) << false << 3'030 << true;
+        }
+    }
+
+    void aForgedStampAmongRealKeysBendsNoAnswer()
+    {
+        QFETCH(qint64, stampOffset);
+        QFETCH(bool, forgedEnter);
+        QFETCH(qint64, shift);
+        QFETCH(bool, equalToTheLastLetter);
+        QFETCH(int, expected);
+        QFETCH(bool, record);
+        s_stampOffset = stampOffset;
+        WindowFixture fixture;
+        MainWindow& window = startShown(fixture);
+        InputLine& input = window.inputLine();
+        // The player's own keys teach the clock first.
+        typeWord(fixture, input, QStringLiteral("!пауз"));
+        input.clear();
+        askAndShow(fixture, fixture.questionDelay());
+        const qint64 shown = fixture.clock.monotonicMs();
+        const GameSession& session = window.game().session();
+        const QString word = session.currentWord;
+        // typeWord leaves 30 ms after each letter.
+        const auto forge = [&](int key, const QString& text, qint64 lastLetter) {
+            const quint64 stamp = equalToTheLastLetter
+                ? stampAt(lastLetter)
+                : stampAt(fixture.clock.monotonicMs()) + quint64(shift);
+            sendKey(input, QEvent::KeyPress, key, text, quint32(stamp) == 0 ? 1 : stamp);
+        };
+        if (forgedEnter) {
+            fixture.clock.advance(2'900);
+            typeWord(fixture, input, word);
+            fixture.clock.advance(shown + 3'030 - fixture.clock.monotonicMs());
+            forge(Qt::Key_Return, QStringLiteral("\r"), shown + 2'900 + 30 * (word.size() - 1));
+        } else {
+            fixture.clock.advance(11'000);
+            typeWord(fixture, input, word.left(1));
+            forge(Qt::Key_Shift, QString(), fixture.clock.monotonicMs() - 30);
+            typeWord(fixture, input, word.mid(1));
+            fixture.clock.advance(shown + 12'030 - fixture.clock.monotonicMs());
+            pressEnterHandledAfter(fixture, input, 1'500);
+        }
+        QCOMPARE(announced(window.transcript()), expected);
+        QCOMPARE(session.streak, 1);
+        QCOMPARE(
+            window.game().records().recordFor(int(word.size())), record ? expected : RecordTable::NoRecord);
     }
 
     void aKeyWithoutStampIsTimedWhenHandled()

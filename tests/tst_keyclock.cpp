@@ -68,7 +68,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("stall");
         for (const auto& [name, clock] : stampClocks()) {
             for (const qint64 stall : { 0, 300, 1500, 5000, 60'000 })
-                QTest::newRow(QByteArray(name + ", handled " + QByteArray::number(stall) + " ms late").constData())
+                QTest::newRow(
+                    QByteArray(name + ", handled " + QByteArray::number(stall) + " ms late").constData())
                     << clock.offset << stall;
         }
     }
@@ -151,11 +152,12 @@ private Q_SLOTS:
         QVERIFY(learnt.has_value());
         typist.key(); // the key before, handled at once
         typist.now += sentAfter;
-        const quint64 forged = equalToTheKeyBefore ? typist.lastStamp
-                                                   : typist.stamps.at(typist.now) + quint64(shift);
+        const quint64 forged
+            = equalToTheKeyBefore ? typist.lastStamp : typist.stamps.at(typist.now) + quint64(shift);
         const qint64 placed = moments.momentOf(quint32(forged) == 0 ? 1 : forged, typist.now).value();
         // As the keys' median handling places it: up to 2 ms after where it says.
-        QVERIFY2(placed >= typist.now - placedBefore && placed <= std::min(typist.now, typist.now - placedBefore + 2),
+        QVERIFY2(placed >= typist.now - placedBefore
+                && placed <= std::min(typist.now, typist.now - placedBefore + 2),
             qPrintable(QString::number(typist.now - placed)));
         QCOMPARE(moments.offset(), learnt);
         // The real keys go on; one handled 1.5 s late is placed where it went down.
