@@ -123,6 +123,7 @@ private Q_SLOTS:
             { "ahead 30 ms", 30, false, 500, 0 },
             { "ahead 2^31 - 1 ms", 0x7FFF'FFFF, false, 500, 0 },
             { "behind 3 s, before the keys handled ahead of it", -3'000, false, 500, 0 },
+            { "behind 3 s, sent right after the key before", -3'000, false, 20, 0 },
             { "behind 2^31 ms", -0x8000'0000LL, false, 500, 0 },
             { "behind 20 days", -20LL * 24 * 3600 * 1000, false, 500, 0 },
             { "equal to the key before, sent 2 s later", 0, true, 2'000, 0 },
@@ -176,6 +177,43 @@ private Q_SLOTS:
         QCOMPARE(moments.momentOf(typist.stamps.at(typist.now) + 10'000, typist.now), typist.now);
         typist.now += 100;
         typist.type(5);
+        const qint64 down = typist.now;
+        const qint64 moment = typist.key(1500).value();
+        QVERIFY(moment >= down && moment <= down + 2);
+    }
+
+    // Keys handled one after another after a stall at the start: each went down at a
+    // different distance from its handling, so they agree on no offset, and none is placed
+    // earlier than its handling.
+    void keysThatAgreeOnNothingPlaceNothing()
+    {
+        KeyMoments moments;
+        Typist typist { moments, { 7'000'000 }, 1'000'000 };
+        for (int i = 0; i < 5; ++i) {
+            const qint64 handled = typist.now + 800 - 200 * i;
+            QCOMPARE(moments.momentOf(typist.stamps.at(typist.now), handled).value(), handled);
+            typist.now += 200;
+        }
+        QVERIFY(!moments.offset());
+        const qint64 handled = typist.now + 1500;
+        QCOMPARE(moments.momentOf(typist.stamps.at(typist.now), handled).value(), handled);
+    }
+
+    // A long run of keys each handled a second late (a program under load) teaches nothing
+    // about the offset: the keys after it are placed as well as before.
+    void lateKeysTeachNothing()
+    {
+        KeyMoments moments;
+        Typist typist { moments, { 7'000'000 }, 1'000'000 };
+        typist.type(40);
+        const std::optional<quint32> learnt = moments.offset();
+        for (int i = 0; i < 200; ++i) {
+            typist.key(1000);
+            typist.now -= 1000 - 60;
+        }
+        QCOMPARE(moments.offset(), learnt);
+        typist.now += 1000;
+        typist.type(3);
         const qint64 down = typist.now;
         const qint64 moment = typist.key(1500).value();
         QVERIFY(moment >= down && moment <= down + 2);
