@@ -5,11 +5,15 @@
 
 quint64 QuestionClock::written(qint64 now)
 {
+    // Marks are unique among all clocks, so that a question's frame never reaches another
+    // question, also one whose clock was copied back (a replaced question answered).
+    static quint64 lastMark = 0;
     m_start = now;
     m_carryOver = 0;
     m_firstFrame.reset();
     m_startSet = false;
-    return ++m_mark;
+    m_mark = ++lastMark;
+    return m_mark;
 }
 
 void QuestionClock::shown(quint64 mark, qint64 now)
