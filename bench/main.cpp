@@ -716,7 +716,7 @@ void measureFairness(const Folder& folder)
         const int streak = session.streak;
         sendKey(input, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), keyDown);
         answered = answered && session.streak == streak + 1;
-        const qint64 late = session.lastMoment - (keyDown - gameOffset);
+        const qint64 late = session.questionClock.lastMoment() - (keyDown - gameOffset);
         worst = std::max(worst, double(std::abs(late)));
         added.append(QStringLiteral("%1 s: %2 ms").arg(stall / 1000.0).arg(late));
         runUntilIdle();

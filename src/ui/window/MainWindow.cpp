@@ -341,9 +341,9 @@ void MainWindow::FontBoxKeyUp()
 {
     guarded([this] { m_appearance->restoreFontFace(); });
 }
-void MainWindow::SubmitLine()
+void MainWindow::SubmitLine(std::optional<qint64> enterMoment)
 {
-    guarded([this] { m_game->submitLine(m_inputLine->text(), m_inputLine->submitKeyMoment()); });
+    guarded([this, enterMoment] { m_game->submitLine(m_inputLine->text(), enterMoment); });
 }
 void MainWindow::Timer1Timer()
 {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AppearanceController;
 class ChatAnnouncer;
@@ -77,7 +78,7 @@ public Q_SLOTS:
     void FontBoxChange();
     void SizeBoxKeyUp();
     void FontBoxKeyUp();
-    void SubmitLine();
+    void SubmitLine(std::optional<qint64> enterMoment);
     void Timer1Timer();
     void Timer2Timer();
     void Edit1KeyDown();
