@@ -40,7 +40,7 @@ QString quoted(QStringView text)
 
 QString codePoint(QChar c)
 {
-    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("U+%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper();
 }
 
 // Letters of one script inside a word written in the other: a word of both scripts cannot
