@@ -119,9 +119,10 @@ QString guessName(const EncodingGuess::Guess& guess)
             .arg(encodingName(guess.encoding), readAsName(guess.resaved));
     }
     if (guess.encoding == Encoding::Utf16)
-        return QStringLiteral("UTF-16%1 %2 метки порядка байтов")
+        return QStringLiteral("UTF-16%1 %2")
             .arg(guess.bigEndian ? QStringLiteral("BE") : QStringLiteral("LE"),
-                guess.byteOrderMark ? QStringLiteral("с") : QStringLiteral("без"));
+                guess.byteOrderMark ? QStringLiteral("с меткой порядка байтов")
+                                    : QStringLiteral("без метки порядка байтов"));
     if (guess.encoding == Encoding::Mixed)
         return QStringLiteral("смешанная, по строкам: %1 в UTF-8, %2 в Windows-1251")
             .arg(guess.utf8Lines)
