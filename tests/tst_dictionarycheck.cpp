@@ -280,6 +280,39 @@ private Q_SLOTS:
         QCOMPARE(report.entries, 7);
     }
 
+    // The readings weighed against each other are not fooled by text that is what it
+    // seems: Latin letters with accents, Russian abbreviations, words in capitals; and a
+    // whole real dictionary is told apart in either 8-bit encoding.
+    void whatIsWhatItSeemsStaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<DictionaryCheck::Encoding>("encoding");
+        using E = DictionaryCheck::Encoding;
+        QTest::newRow("accented Latin in UTF-8")
+            << QStringLiteral("café\nnaïve\nschön\nGrüße\nfaçade\nrésumé\n").toUtf8() << E::Utf8;
+        QTest::newRow("Russian abbreviations in UTF-8")
+            << QStringLiteral("СССР\nРФ\nСНГ\nРСФСР\nСМИ\n").toUtf8() << E::Utf8;
+        QStringEncoder cp1251("windows-1251");
+        QTest::newRow("capitals in Windows-1251")
+            << QByteArray(cp1251(QStringLiteral("КОТ\nДОМ\nЛЕС\nМОСКВА\nПРИВЕТ\nСЛОВО\n"))) << E::Windows1251;
+        const QString shipped
+            = QString::fromUtf8(bytesOf(QStringLiteral(LEXIQUESTER_SOURCE_DIR "/dic/dict")));
+        QTest::newRow("the shipped dictionary in Windows-1251")
+            << QByteArray(cp1251(shipped)) << E::Windows1251;
+        QStringEncoder koi8r("KOI8-R");
+        if (koi8r.isValid())
+            QTest::newRow("the shipped dictionary in KOI8-R") << QByteArray(koi8r(shipped)) << E::Koi8R;
+    }
+
+    void whatIsWhatItSeemsStaysSo()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(DictionaryCheck::Encoding, encoding);
+        const DictionaryCheck::Report report = DictionaryCheck::check(QStringLiteral("d"), bytes);
+        QCOMPARE(report.encoding, encoding);
+        QCOMPARE(report.guess.resaved, EncodingGuess::ReadAs::Nothing);
+    }
+
     // The fix works: the command it gives turns the file into clean UTF-8.
     void theFixGivenMendsTheFile_data()
     {
@@ -482,6 +515,19 @@ private Q_SLOTS:
                 (QStringList { "3: слово «КОТ» уже было в строке 1", "5: слово «Дом» уже было в строке 2",
                     "6: слово «ЁЖ» уже было в строке 4" }));
         }
+    }
+
+    // Where each line is read in its own encoding, the same bytes of a word on two lines can
+    // be two words: кот in UTF-8, and the same bytes in a line of Windows-1251, which the
+    // game asks as «РєРѕС‚».
+    void equalBytesInLinesOfTwoEncodingsAreTwoWords()
+    {
+        const QByteArray bytes = "\xD0\xBA\xD0\xBE\xD1\x82\n\xD0\xBA\xD0\xBE\xD1\x82*\xEF\xB8\xF1\n"
+                                 "\xD0\xB4\xD0\xBE\xD0\xBC\n\xD0\xBB\xD0\xB5\xD1\x81\n";
+        const DictionaryCheck::Report report = DictionaryCheck::check(QStringLiteral("d"), bytes);
+        QCOMPARE(report.encoding, DictionaryCheck::Encoding::Mixed);
+        QCOMPARE(report.counts[size_t(DictionaryCheck::Kind::Duplicate)], 0);
+        QCOMPARE(report.counts[size_t(DictionaryCheck::Kind::OtherEncodingLine)], 1);
     }
 
     // Nothing that is no regular file is read, and every reason is Russian.

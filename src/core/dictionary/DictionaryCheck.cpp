@@ -498,6 +498,10 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, QByteArray b
 
     // Second look: each line as it was meant.
     const bool mixed = guess.encoding == Encoding::Mixed;
+    // Equal bytes are an equal word where every line is read by one rule; where the rule
+    // follows the whole line (files of two encodings, text decoded twice) the words are compared.
+    const bool oneRule = guess.resaved == ReadAs::Nothing
+        && (guess.utf8Lines == 0 || guess.eightBitLines == 0 || guess.encoding == Encoding::Utf16);
     // In a file of both, the lines of the fewer are the ones an editor shows garbled.
     const bool oddIsUtf8 = guess.utf8Lines < guess.eightBitLines;
     QString sampleGame;
@@ -556,7 +560,7 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, QByteArray b
         };
         const qint64 first = distinct.findOrAdd(
             qHash(key), offset,
-            [&](quint32 at) { return rawWord(lineAt(text, at)) == raw || upperAt(at) == key; },
+            [&](quint32 at) { return (oneRule && rawWord(lineAt(text, at)) == raw) || upperAt(at) == key; },
             [&](quint32 at) { return qHash(upperAt(at)); });
         if (first >= 0 && report.counts[size_t(Kind::Duplicate)] < KeptPerKind)
             pending.push_back({ quint32(first), report.findings.size(), split.word });

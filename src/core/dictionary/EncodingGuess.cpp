@@ -235,28 +235,34 @@ const char16_t* EncodingGuess::koi8r()
 
 double EncodingGuess::russianScore(QStringView text, qsizetype* weighed)
 {
+    const auto isAsciiLetter
+        = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
     double score = 0;
-    char16_t before = 0;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c >= 0x80) {
-            ++*weighed;
-            if (isRussianLower(c)) {
-                score += letterWeight(c);
-            } else if (isRussianUpper(c)) {
-                score += letterWeight(QChar(c).toLower().unicode());
-                if (isRussianLower(before))
-                    score -= 3; // a capital after a small letter
-                else if (isRussianUpper(before))
-                    score -= 0.5; // words in capitals are fewer than words in small letters
-            } else if (c == 0xA0 || c == u'«' || c == u'»' || c == u'—' || c == u'–' || c == u'№' || c == u'’'
-                || c == u'…') {
-                score -= 5;
-            } else {
-                score -= 9;
-            }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80)
+            continue;
+        ++*weighed;
+        const char16_t before = i > 0 ? text.at(i - 1).unicode() : 0;
+        const char16_t after = i + 1 < text.size() ? text.at(i + 1).unicode() : 0;
+        // Beside a Latin letter: a Latin word's own letter is likely, a Cyrillic one is not.
+        const bool inLatinWord = isAsciiLetter(before) || isAsciiLetter(after);
+        if (isRussianLower(c) || isRussianUpper(c)) {
+            score += letterWeight(isRussianLower(c) ? c : QChar(c).toLower().unicode());
+            if (isRussianUpper(c) && isRussianLower(before))
+                score -= 3; // a capital after a small letter
+            else if (isRussianUpper(c) && isRussianUpper(before))
+                score -= 0.5; // words in capitals are fewer than words in small letters
+            if (inLatinWord)
+                score -= 6;
+        } else if (inLatinWord && c >= 0xC0 && c <= 0x17F && QChar(c).isLetter()) {
+            score -= 4; // é in café
+        } else if (c == 0xA0 || c == u'«' || c == u'»' || c == u'—' || c == u'–' || c == u'№' || c == u'’'
+            || c == u'…') {
+            score -= 5;
+        } else {
+            score -= 9;
         }
-        before = c;
     }
     return score;
 }
