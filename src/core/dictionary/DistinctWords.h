@@ -25,11 +25,9 @@ public:
 private:
     static constexpr quint32 Empty = 0xFFFFFFFF;
 
-    size_t slotOf(size_t hash) const
-    {
-        return size_t((static_cast<unsigned __int128>(hash) * m_offsets.size()) >> 64);
-    }
-    static quint8 tagOf(size_t hash) { return quint8(hash); }
+    size_t slotOf(size_t hash) const { return hash % m_offsets.size(); }
+    // From the hash's other end than the slot.
+    static quint8 tagOf(size_t hash) { return quint8(hash >> (8 * sizeof(size_t) - 8)); }
     void place(size_t hash, quint32 offset);
 
     std::vector<quint32> m_offsets;
