@@ -313,6 +313,37 @@ private Q_SLOTS:
         QCOMPARE(report.guess.resaved, EncodingGuess::ReadAs::Nothing);
     }
 
+    // A UTF-16 file is made UTF-8 in its own bytes where that fits, as the copy makes it.
+    void utf16IsMadeUtf8InPlaceAsByACopy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("bigEndian");
+        const auto le
+            = [](const QString& text) { return QByteArray(QStringEncoder(QStringEncoder::Utf16LE)(text)); };
+        QTest::newRow("ASCII and Cyrillic, with its mark")
+            << QByteArray("\xFF\xFE") + le(QStringLiteral("кот*cat\nдом\n")) << false;
+        QTest::newRow("big-endian, without a mark")
+            << QByteArray(QStringEncoder(QStringEncoder::Utf16BE)(QStringLiteral("ёж\r\nлес"))) << true;
+        QTest::newRow("a dash runs ahead: copied") << le(QStringLiteral("—кот\nдом")) << false;
+        QTest::newRow("a pair of surrogates") << le(QStringLiteral("кот 😀\nдом")) << false;
+        QTest::newRow("a last odd byte") << le(QStringLiteral("кот\nдом")) + 'x' << false;
+    }
+
+    void utf16IsMadeUtf8InPlaceAsByACopy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, bigEndian);
+        EncodingGuess::Guess guess;
+        guess.encoding = DictionaryCheck::Encoding::Utf16;
+        guess.bigEndian = bigEndian;
+        const QByteArray copied = EncodingGuess::toUtf8(guess, bytes);
+        QByteArray inPlace = bytes;
+        EncodingGuess::makeUtf8(guess, inPlace);
+        QCOMPARE(inPlace, copied);
+        QVERIFY(QByteArrayView(copied).isValidUtf8());
+        QVERIFY(!copied.startsWith("\xEF\xBB\xBF"));
+    }
+
     // The fix works: the command it gives turns the file into clean UTF-8.
     void theFixGivenMendsTheFile_data()
     {

@@ -468,10 +468,8 @@ DictionaryCheck::Report DictionaryCheck::check(const QString& path, QByteArray b
         if (guess.encoding == Encoding::Utf16 && game.count() > 0)
             gameFirst = game.entry(0);
     }
-    if (guess.encoding == Encoding::Utf16) {
-        QByteArray utf8 = EncodingGuess::toUtf8(guess, bytes);
-        bytes = std::move(utf8); // the file's own bytes are let go
-    }
+    if (guess.encoding == Encoding::Utf16)
+        EncodingGuess::makeUtf8(guess, bytes); // in the file's own bytes where it fits
     const QByteArrayView text = FileText::textPart(bytes);
 
     // First look: how many distinct words to make room for; a hunspell list's count line.

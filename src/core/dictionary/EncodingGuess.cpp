@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -354,4 +355,85 @@ QByteArray EncodingGuess::toUtf8(const Guess& guess, QByteArrayView bytes)
         text += QString(decoder.decode(bytes.sliced(at, std::min(Piece, bytes.size() - at)))).toUtf8();
     text.squeeze();
     return text;
+}
+
+namespace {
+
+// Walks a UTF-16 text as code points: calls found(code, bytesTaken) for each, with
+// U+FFFD for a lone surrogate; a last odd byte is no character.
+template <typename Found> void forEachCodePoint(QByteArrayView bytes, bool bigEndian, Found&& found)
+{
+    const qsizetype units = bytes.size() / 2;
+    const auto unitAt = [&](qsizetype i) {
+        const auto first = uchar(bytes[2 * i]);
+        const auto second = uchar(bytes[2 * i + 1]);
+        return bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+    };
+    for (qsizetype i = 0; i < units;) {
+        const char16_t unit = unitAt(i);
+        if (QChar::isHighSurrogate(unit) && i + 1 < units && QChar::isLowSurrogate(unitAt(i + 1))) {
+            if (!found(QChar::surrogateToUcs4(unit, unitAt(i + 1)), 4))
+                return;
+            i += 2;
+        } else {
+            if (!found(QChar::isSurrogate(unit) ? char32_t(QChar::ReplacementCharacter) : char32_t(unit), 2))
+                return;
+            ++i;
+        }
+    }
+}
+
+qsizetype utf8Length(char32_t code)
+{
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+} // namespace
+
+void EncodingGuess::makeUtf8(const Guess& guess, QByteArray& bytes)
+{
+    // First, whether every character's UTF-8 fits where its UTF-16 was read from.
+    qsizetype read = 0;
+    qsizetype written = 0;
+    bool first = true;
+    bool fits = true;
+    forEachCodePoint(bytes, guess.bigEndian, [&](char32_t code, qsizetype taken) {
+        read += taken;
+        if (!std::exchange(first, false) || code != 0xFEFF)
+            written += utf8Length(code);
+        fits = written <= read;
+        return fits;
+    });
+    if (!fits) {
+        bytes = toUtf8(guess, bytes);
+        return;
+    }
+    // Then the same walk, writing each character over the bytes already read.
+    char* const buffer = bytes.data();
+    const QByteArrayView source(buffer, bytes.size());
+    qsizetype at = 0;
+    first = true;
+    forEachCodePoint(source, guess.bigEndian, [&](char32_t code, qsizetype) {
+        if (std::exchange(first, false) && code == 0xFEFF)
+            return true;
+        char* o = buffer + at;
+        if (code < 0x80) {
+            *o++ = char(code);
+        } else if (code < 0x800) {
+            *o++ = char(0xC0 | (code >> 6));
+            *o++ = char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *o++ = char(0xE0 | (code >> 12));
+            *o++ = char(0x80 | ((code >> 6) & 0x3F));
+            *o++ = char(0x80 | (code & 0x3F));
+        } else {
+            *o++ = char(0xF0 | (code >> 18));
+            *o++ = char(0x80 | ((code >> 12) & 0x3F));
+            *o++ = char(0x80 | ((code >> 6) & 0x3F));
+            *o++ = char(0x80 | (code & 0x3F));
+        }
+        at = o - buffer;
+        return true;
+    });
+    bytes.truncate(at);
 }

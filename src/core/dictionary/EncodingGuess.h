@@ -45,8 +45,12 @@ public:
     // A line's bytes (without its break) as the author meant them. For UTF-16 the file
     // is first made UTF-8 (toUtf8) and its lines are read as UTF-8.
     static QString meant(const Guess& guess, QByteArrayView line);
-    // A UTF-16 file's text as UTF-8, without its byte-order mark.
+    // A UTF-16 file's text as UTF-8, without its byte-order mark; a lone surrogate
+    // becomes U+FFFD, a last odd byte is dropped.
     static QByteArray toUtf8(const Guess& guess, QByteArrayView bytes);
+    // The same in the file's own bytes, where the UTF-8 never runs ahead of the UTF-16 it
+    // is made of (text of ASCII and Cyrillic does not); else as toUtf8.
+    static void makeUtf8(const Guess& guess, QByteArray& bytes);
 
     // KOI8-R, indexed by byte.
     static const char16_t* koi8r();
