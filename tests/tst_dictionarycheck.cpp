@@ -293,6 +293,9 @@ private Q_SLOTS:
         QTest::newRow("Russian abbreviations in UTF-8")
             << QStringLiteral("СССР\nРФ\nСНГ\nРСФСР\nСМИ\n").toUtf8() << E::Utf8;
         QStringEncoder cp1251("windows-1251");
+        QTest::newRow("one short word in Windows-1251")
+            << QByteArray(cp1251(QStringLiteral("шуба\n"))) << E::Windows1251;
+        QTest::newRow("one word in UTF-8") << QStringLiteral("щётка\n").toUtf8() << E::Utf8;
         QTest::newRow("capitals in Windows-1251")
             << QByteArray(cp1251(QStringLiteral("КОТ\nДОМ\nЛЕС\nМОСКВА\nПРИВЕТ\nСЛОВО\n"))) << E::Windows1251;
         const QString shipped

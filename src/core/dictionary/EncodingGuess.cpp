@@ -328,10 +328,13 @@ EncodingGuess::Guess EncodingGuess::of(QByteArrayView bytes)
     const auto average = [](const Weight& w) { return w.weighed > 0 ? w.score / double(w.weighed) : -100.0; };
     size_t best = 0;
     for (size_t i = 1; i < candidates.size(); ++i) {
-        // Nearly every line must read so, and clearly better than the game reads it.
+        // Nearly every line must read so, and clearly better than the game reads it: the
+        // fewer the letters, the clearer.
         if (weights[i].failed * 20 > lines || weights[i].weighed < 3)
             continue;
-        if (average(weights[i]) > average(weights[best]) && average(weights[i]) - average(weights[0]) >= 0.25)
+        const double margin = std::max(0.25, 4.0 / double(weights[i].weighed));
+        if (average(weights[i]) > average(weights[best])
+            && average(weights[i]) - average(weights[0]) >= margin)
             best = i;
     }
     return candidates[best];
@@ -341,7 +344,9 @@ QString EncodingGuess::meant(const Guess& guess, QByteArrayView line)
 {
     if (guess.encoding == Encoding::Utf16)
         return gameReading(line);
-    return readLine(guess, line).value_or(gameReading(line));
+    if (std::optional<QString> read = readLine(guess, line))
+        return std::move(*read);
+    return gameReading(line);
 }
 
 QByteArray EncodingGuess::toUtf8(const Guess& guess, QByteArrayView bytes)
