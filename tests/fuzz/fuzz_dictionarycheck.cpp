@@ -6,6 +6,8 @@
 
 #include <QChar>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
 #include <vector>
 
 // The distinct words of a dictionary file, each held as the offset of the line it first
