@@ -297,9 +297,9 @@ def full_disk(s, check):
     try:
         env = dict(s.desktop.env, XDG_DATA_HOME=data)
         own = os.path.join(data, "lexiquester", "dic")
-        answer = s.boxes("Cannot copy the dictionary", "Cannot open file")
+        answer = s.boxes("Не удается скопировать словарь", "Не удается открыть файл")
         g = s.game(games, env=env, before_window=answer)
-        check(answer.seen[0] is not None and answer.seen[0].endswith("No space left on device"),
+        check(answer.seen[0] is not None and answer.seen[0].endswith("На диске нет места."),
               f"a full disk: the player is told the system's reason ({answer.seen[0]!r})")
         check(s.quit(g) == 0, "the game closes")
         check(not os.path.exists(own) and os.listdir(os.path.join(data, "lexiquester")) == [],
@@ -335,11 +335,11 @@ def player_part(shared, mine, profile):
         env = {key: value for key, value in s.desktop.env.items() if key not in ("HOME", "XDG_CONFIG_HOME",
                                                                                 "XDG_DATA_HOME")}
         home = os.path.expanduser("~nobody")
-        answer = s.boxes("Cannot create the folder", "Cannot open file")
+        answer = s.boxes("Не удается создать папку", "Не удается открыть файл")
         g = s.game(shared, env=env, before_window=answer)
-        check(answer.seen[0] == f"Cannot create the folder \"{home}/.local/share/lexiquester\". Permission denied"
-              or answer.seen[0] == f"Cannot create the folder \"{home}/.local/share/lexiquester\". "
-                                   "No such file or directory",
+        check(answer.seen[0] == f"Не удается создать папку «{home}/.local/share/lexiquester». Нет прав доступа."
+              or answer.seen[0] == f"Не удается создать папку «{home}/.local/share/lexiquester». "
+                                   "Такого файла или папки нет.",
               f"HOME unset: the player's folders are under the password database's home ({answer.seen[0]!r})")
         import pyatspi
 
