@@ -5,6 +5,7 @@
 #include "core/settings/StoredSettings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <future>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -223,9 +225,9 @@ private Q_SLOTS:
             expected);
     }
 
-    // A save waits for another copy's save to end; one that holds the lock too long is
-    // not waited for without end, and no file appears beside the settings for the lock.
-    void aSaveWaitsForTheOtherCopyAndNoLonger()
+    // A save waits for another copy's save to end, and no file appears beside the settings
+    // for the lock.
+    void aSaveWaitsForTheOtherCopy()
     {
         QVERIFY(SettingsFile::write(settings(), withPoints(100)));
         std::future<bool> saved;
@@ -241,12 +243,52 @@ private Q_SLOTS:
         }
         QVERIFY(saved.get());
         QCOMPARE(SettingsFile::read(settings()).totalPoints, 125);
-
-        const FolderLock hung(folder(), std::chrono::milliseconds(0));
-        QVERIFY(hung.locked());
-        QVERIFY(SettingsFile::save(settings(), withPoints(130), withPoints(125)));
-        QCOMPARE(SettingsFile::read(settings()).totalPoints, 130);
         QCOMPARE(entries(folder()), QStringList { QStringLiteral("Settings.ini") });
+    }
+
+    // A copy stopped (SIGSTOP) while it holds the lock is not waited for: the save ends
+    // within 5 s, its points and records wait beside the file, the next start shows them,
+    // and the next save takes them in, once.
+    void aStoppedHolderIsNotWaitedFor()
+    {
+        StoredSettings start = withPoints(125);
+        start.records.setRecord(4, 1500);
+        QVERIFY(SettingsFile::write(settings(), start));
+        const pid_t holder = fork();
+        if (holder == 0) {
+            const FolderLock lock(folder(), std::chrono::milliseconds(0));
+            if (!lock.locked())
+                _exit(1);
+            ::raise(SIGSTOP);
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(holder, &status, WUNTRACED), holder);
+        QVERIFY(WIFSTOPPED(status));
+
+        StoredSettings mine = start;
+        mine.totalPoints = 130;
+        mine.records.setRecord(4, 1100);
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(SettingsFile::save(settings(), mine, start));
+        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(SettingsFile::read(settings()).totalPoints, 130);
+        QCOMPARE(SettingsFile::read(settings()).records.recordFor(4), 1100);
+        QCOMPARE(entries(folder()).size(), 2);
+
+        ::kill(holder, SIGKILL);
+        QCOMPARE(waitpid(holder, &status, 0), holder);
+        // The next copy started with 130 and won 2.
+        const StoredSettings next = SettingsFile::read(settings());
+        StoredSettings closing = next;
+        closing.totalPoints = 132;
+        QVERIFY(SettingsFile::save(settings(), closing, next));
+        QCOMPARE(entries(folder()), QStringList { QStringLiteral("Settings.ini") });
+        const StoredSettings found = SettingsFile::read(settings());
+        QCOMPARE(found.totalPoints, 132);
+        QCOMPARE(found.records.recordFor(4), 1100);
+        QVERIFY(readFile(settings()).contains("\noch=132\n"));
     }
 
     // A file far larger than any the game writes still gives its settings; what could not
