@@ -246,22 +246,25 @@ private Q_SLOTS:
     void aSaveKilledAtEverySystemCall_data()
     {
         QTest::addColumn<QByteArray>("old");
-        QTest::addColumn<bool>("unreadable");
+        // 0: the player's file; 1: the player's own of mode 000; 2: another user's the player
+        // may not read (and, the kernel's protected hard links on, may not give a second name).
+        QTest::addColumn<int>("unreadable");
         QTest::addColumn<QByteArray>("pending");
         QTest::addColumn<int>("newPoints");
         QTest::newRow("a save over the file")
-            << QByteArray("[settings]\noch=100\n") << false << QByteArray() << 105;
-        QTest::newRow("a save that keeps an unreadable file aside")
-            << QByteArray("[settings]\noch=100\n") << true << QByteArray() << 5;
+            << QByteArray("[settings]\noch=100\n") << 0 << QByteArray() << 105;
+        QTest::newRow("a save that keeps the player's mode-000 file aside")
+            << QByteArray("[settings]\noch=100\n") << 1 << QByteArray() << 5;
+        QTest::newRow("a save that keeps another user's file aside")
+            << QByteArray("[settings]\noch=100\n") << 2 << QByteArray() << 5;
         QTest::newRow("a save that takes in another copy's pending points")
-            << QByteArray("[settings]\noch=100\n") << false << QByteArray("[settings]\noch=7\n3=500000\n")
-            << 112;
+            << QByteArray("[settings]\noch=100\n") << 0 << QByteArray("[settings]\noch=7\n3=500000\n") << 112;
     }
 
     void aSaveKilledAtEverySystemCall()
     {
         QFETCH(QByteArray, old);
-        QFETCH(bool, unreadable);
+        QFETCH(int, unreadable);
         QFETCH(QByteArray, pending);
         QFETCH(int, newPoints);
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
@@ -286,9 +289,10 @@ private Q_SLOTS:
                     || !writeFile(folder + QStringLiteral("/Settings.ini.tmp-left"), "half")))
                 return false;
             if (unreadable) {
+                const uid_t owner = unreadable == 1 ? Nobody : 0;
                 return giveToNobody(root.path(), folder)
-                    && ::chown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0
-                    && ::chmod(QFile::encodeName(path).constData(), 0) == 0;
+                    && ::chown(QFile::encodeName(path).constData(), owner, owner) == 0
+                    && ::chmod(QFile::encodeName(path).constData(), unreadable == 1 ? 0 : 0600) == 0;
             }
             return true;
         };
@@ -355,11 +359,19 @@ private Q_SLOTS:
             if (!pending.isEmpty())
                 QVERIFY2(SettingsFile::read(path).records.recordFor(3) == 1000, qPrintable(step));
             QStringList expected { QStringLiteral("Settings.ini") };
+            QString keptAs = QStringLiteral("Settings.ini.unreadable");
+            // Killed between the new file's taking the aside name and the swap of the two
+            // names, another user's file leaves a complete copy of the new one there: the old
+            // file is kept under the next name.
+            if (unreadable == 2 && readAll(folder + QStringLiteral("/Settings.ini.unreadable")) == written) {
+                expected.append(keptAs);
+                keptAs += QStringLiteral("-2");
+            }
             if (unreadable)
-                expected.append(QStringLiteral("Settings.ini.unreadable"));
+                expected.append(keptAs);
             QVERIFY2(entries(folder) == expected, qPrintable(step + u' ' + entries(folder).join(u' ')));
             if (unreadable) {
-                QCOMPARE(readAll(path + QStringLiteral(".unreadable")), old);
+                QCOMPARE(readAll(folder + u'/' + keptAs), old);
                 QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
                 QCOMPARE(int(info.st_mode & 0777), 0600);
                 QCOMPARE(info.st_uid, Nobody);

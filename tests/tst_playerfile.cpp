@@ -120,8 +120,21 @@ private Q_SLOTS:
             QVERIFY(writeFile(target, profile));
         QVERIFY(makeLink(target, settings(), playersLink ? ::geteuid() : Nobody));
 
+        // Someone else's link is told at the start, once: the save replaces it.
+        QString problem;
+        SettingsFile::read(settings(), &problem);
+        QCOMPARE(problem,
+            playersLink
+                ? QString()
+                : QStringLiteral("%1 — символическая ссылка, которую создал другой пользователь (nobody). "
+                                 "Игра не читает настройки через чужую ссылку и начинает с настроек по "
+                                 "умолчанию; при закрытии ссылка будет заменена новым файлом настроек, "
+                                 "а то, на что она указывает, останется нетронутым.")
+                      .arg(settings()));
         StoredSettings stored = withPoints(12);
         QVERIFY(SettingsFile::save(settings(), stored, StoredSettings {}));
+        SettingsFile::read(settings(), &problem);
+        QCOMPARE(problem, QString());
         if (playersLink) {
             QCOMPARE(linkTarget(settings()), target);
             const QByteArray written = readFile(target);
@@ -378,17 +391,175 @@ private Q_SLOTS:
         QCOMPARE(entries(folder()), QStringList { QStringLiteral("Settings.ini") });
     }
 
-    // The player's own file keeps its permissions across a save.
-    void theFileKeepsItsPermissions()
+    // The player's own file keeps its permissions across a save where the player may read
+    // and write it; otherwise the new file is the player's alone (0600), never one the next
+    // start cannot read. A mode-000 file is not readable by its owner: kept aside, and the
+    // next start reads the new file with nothing to tell.
+    void theNewFileHasAModeThePlayerCanRead_data()
     {
-        QVERIFY(writeFile(settings(), "[settings]\n"));
-        QVERIFY(::chmod(QFile::encodeName(settings()).constData(), 0600) == 0);
-        QVERIFY(SettingsFile::save(settings(), withPoints(1), StoredSettings {}));
+        QTest::addColumn<int>("oldMode");
+        QTest::addColumn<int>("newMode");
+        QTest::newRow("0600 stays") << 0600 << 0600;
+        QTest::newRow("0640 stays") << 0640 << 0640;
+        QTest::newRow("0644 stays") << 0644 << 0644;
+        QTest::newRow("0755 stays") << 0755 << 0755;
+        QTest::newRow("0400 (not writable) gives 0600") << 0400 << 0600;
+        QTest::newRow("0200 (not readable) gives 0600") << 0200 << 0600;
+        QTest::newRow("0044 (the owner shut out) gives 0600") << 0044 << 0600;
+        QTest::newRow("0000 gives 0600") << 0000 << 0600;
+    }
+
+    void theNewFileHasAModeThePlayerCanRead()
+    {
+        QFETCH(int, oldMode);
+        QFETCH(int, newMode);
+        if (::geteuid() != 0)
+            QSKIP("the player is played by the user nobody, made by root");
+        QVERIFY(writeFile(settings(), "[settings]\noch=500\n"));
+        const QByteArray file = QFile::encodeName(settings());
+        QVERIFY(::chown(QFile::encodeName(folder()).constData(), Nobody, Nobody) == 0);
+        QVERIFY(::chown(file.constData(), Nobody, Nobody) == 0);
+        QVERIFY(::chmod(file.constData(), mode_t(oldMode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_root.path()).constData(), 0755) == 0);
+        const bool readable = (oldMode & 0400) != 0;
+        QVERIFY(asNobody([&] {
+            QString problem;
+            const StoredSettings stored = SettingsFile::read(settings(), &problem);
+            if (problem.isEmpty() != readable || stored.totalPoints != (readable ? 500 : 0))
+                return false;
+            StoredSettings closing = stored;
+            closing.totalPoints += 4;
+            if (!SettingsFile::save(settings(), closing, stored))
+                return false;
+            // The next start reads it, with nothing to tell.
+            const StoredSettings next = SettingsFile::read(settings(), &problem);
+            return problem.isEmpty() && next.totalPoints == closing.totalPoints;
+        }));
         struct stat info
         {
         };
-        QVERIFY(::stat(QFile::encodeName(settings()).constData(), &info) == 0);
-        QCOMPARE(int(info.st_mode & 07777), 0600);
+        QVERIFY(::stat(file.constData(), &info) == 0);
+        QCOMPARE(int(info.st_mode & 07777), newMode);
+        QCOMPARE(info.st_uid, Nobody);
+        const QStringList expected = readable
+            ? QStringList { QStringLiteral("Settings.ini") }
+            : QStringList { QStringLiteral("Settings.ini"), QStringLiteral("Settings.ini.unreadable") };
+        QCOMPARE(entries(folder()), expected);
+    }
+
+    // A file kept aside never replaces a file: a name that is taken is left as it is and the
+    // next number is used; a name that holds this very file already (a save cut short after
+    // it gave the file its second name) is used again.
+    void anAsideNameNeverReplacesAFile_data()
+    {
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<bool>("alreadyAside");
+        QTest::addColumn<QString>("keptAs");
+        QTest::newRow("the name is free")
+            << QStringList() << false << QStringLiteral("Settings.ini.unreadable");
+        QTest::newRow("the name is taken") << QStringList { QStringLiteral("Settings.ini.unreadable") }
+                                           << false << QStringLiteral("Settings.ini.unreadable-2");
+        QTest::newRow("two names are taken") << QStringList { QStringLiteral("Settings.ini.unreadable"),
+            QStringLiteral("Settings.ini.unreadable-2") }
+                                             << false << QStringLiteral("Settings.ini.unreadable-3");
+        QTest::newRow("the name holds this file already")
+            << QStringList() << true << QStringLiteral("Settings.ini.unreadable");
+    }
+
+    void anAsideNameNeverReplacesAFile()
+    {
+        QFETCH(QStringList, taken);
+        QFETCH(bool, alreadyAside);
+        QFETCH(QString, keptAs);
+        if (::geteuid() != 0)
+            QSKIP("a file the player may not read needs another owner");
+        const QByteArray old("[settings]\noch=500\n");
+        QVERIFY(writeFile(settings(), old));
+        for (const QString& name : std::as_const(taken))
+            QVERIFY(writeFile(folder() + u'/' + name, "someone's " + name.toUtf8()));
+        const QByteArray file = QFile::encodeName(settings());
+        if (alreadyAside)
+            QVERIFY(::link(file.constData(), QFile::encodeName(folder() + u'/' + keptAs).constData()) == 0);
+        QVERIFY(::chmod(file.constData(), 0600) == 0);
+        QVERIFY(::chown(QFile::encodeName(folder()).constData(), Nobody, Nobody) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_root.path()).constData(), 0755) == 0);
+        QVERIFY(asNobody([&] {
+            const StoredSettings stored = SettingsFile::read(settings());
+            return SettingsFile::save(settings(), withPoints(4), stored);
+        }));
+        for (const QString& name : std::as_const(taken))
+            QCOMPARE(readFile(folder() + u'/' + name), "someone's " + name.toUtf8());
+        QCOMPARE(readFile(folder() + u'/' + keptAs), old);
+        QStringList expected = taken;
+        expected << QStringLiteral("Settings.ini") << keptAs;
+        expected.sort();
+        QCOMPARE(entries(folder()), expected);
+        QVERIFY(readFile(settings()).contains("\noch=4\n"));
+    }
+
+    // In a file too large to be read at once, a line of 64 KiB is kept whole and a line one
+    // byte longer is cut to 64 KiB, also where it spans two reads; the keys after it are read.
+    void aLineIsKeptUpToTheLimit_data()
+    {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("startsAt");
+        QTest::newRow("64 KiB") << PlayerFile::LineLimit << qint64(11);
+        QTest::newRow("64 KiB + 1 byte") << PlayerFile::LineLimit + 1 << qint64(11);
+        QTest::newRow("64 KiB + 1 byte across two reads")
+            << PlayerFile::LineLimit + 1 << qint64((1 << 20) - 100);
+    }
+
+    void aLineIsKeptUpToTheLimit()
+    {
+        QFETCH(qint64, length);
+        QFETCH(qint64, startsAt);
+        QByteArray text = "[settings]\n";
+        // Comment lines up to where the long line starts.
+        while (text.size() < startsAt) {
+            const qint64 room = startsAt - text.size();
+            text += room > 1000 ? ';' + QByteArray(998, 'c') + '\n' : ';' + QByteArray(room - 2, 'c') + '\n';
+        }
+        QCOMPARE(text.size(), startsAt);
+        QByteArray line(length, 'x');
+        line.replace(0, 7, "sound1=");
+        text += line + "\nbig=0\n";
+        {
+            QFile file(settings());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(text), text.size());
+            const QByteArray filler = QByteArray("filler=") + QByteArray(1016, 'f') + '\n';
+            QByteArray block;
+            while (block.size() < (1 << 20))
+                block += filler;
+            for (qint64 written = 0; written <= PlayerFile::WholeReadLimit; written += block.size())
+                QCOMPARE(file.write(block), block.size());
+        }
+        const PlayerFile::Contents contents = PlayerFile::read(settings());
+        const qsizetype lineStart = contents.bytes.indexOf("\nsound1=") + 1;
+        QVERIFY(lineStart > 0);
+        const qsizetype lineEnd = contents.bytes.indexOf('\n', lineStart);
+        QCOMPARE(lineEnd - lineStart, qsizetype(std::min(length, PlayerFile::LineLimit)));
+        QVERIFY(contents.bytes.mid(lineEnd, 7) == "\nbig=0\n");
+        QCOMPARE(SettingsFile::read(settings()).capitals, false);
+    }
+
+    // What a save cut short by a kill left beside the file (its temporary file, a pending
+    // save already counted) goes at the next save; other files stay.
+    void leftoversGoAtTheNextSave()
+    {
+        QVERIFY(SettingsFile::write(settings(), withPoints(10)));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Settings.ini.tmp-abc123"), "[settings]\noch=99"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Settings.ini.tmp-"), ""));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Settings.ini.pending-x1.counted-")
+                + QString::number(PlayerFile::identity(settings())),
+            "[settings]\noch=50\n"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/notes.tmp-1"), "mine"));
+        const StoredSettings stored = SettingsFile::read(settings());
+        QCOMPARE(stored.totalPoints, 10);
+        QVERIFY(SettingsFile::save(settings(), withPoints(12), stored));
+        QCOMPARE(entries(folder()),
+            (QStringList { QStringLiteral("notes.tmp-1"), QStringLiteral("Settings.ini") }));
+        QCOMPARE(SettingsFile::read(settings()).totalPoints, 12);
     }
 };
 

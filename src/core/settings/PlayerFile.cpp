@@ -205,48 +205,64 @@ bool moveAside(int folder, const QString& fileName, const QString& suffix)
     return false;
 }
 
-// Gives the file in the folder a second name beside it, never replacing a file: the
-// first aside name that is free, or one that names this very file already (a save cut
-// short after it). The file keeps its own name meanwhile, so that name never stands empty.
-// *moved tells that the file system could not do that and the file was moved instead.
-bool linkAside(int folder, const QString& fileName, const QString& suffix, bool* moved)
+// How the old file was given its aside name.
+enum class Aside {
+    Linked, // a second name: the file keeps its own until the new one takes it
+    Exchange, // the new file stands under the aside name, to swap names with the old
+    Moved, // moved: the file system can do neither
+    Failed,
+};
+
+// Gives the old file in the folder a name beside it, never replacing a file: the first
+// aside name that is free, or one that names this very file already (a save cut short
+// after it). The old file keeps its own name meanwhile, so that the name never stands
+// empty: it gets a second name (a hard link) where it may; where it may not (a file of
+// another user's, with the kernel's protected hard links), the new file temp is linked
+// under the aside name instead, and *aside tells the caller to swap the two names.
+Aside putAside(
+    int folder, const QString& fileName, const QByteArray& temp, const QString& suffix, QByteArray* aside)
 {
-    *moved = false;
     const QByteArray name = QFile::encodeName(fileName);
     struct stat current
     {
     };
     if (::fstatat(folder, name.constData(), &current, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+        return Aside::Failed;
+    bool linkRefused = false;
     for (int number = 1; number < 100; ++number) {
-        const QByteArray aside = asideName(fileName, suffix, number);
-        if (::linkat(folder, name.constData(), folder, aside.constData(), 0) == 0)
-            return true;
-        if (errno == EEXIST) {
-            struct stat taken
-            {
-            };
-            if (::fstatat(folder, aside.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0
-                && sameFile(taken, current))
-                return true;
+        *aside = asideName(fileName, suffix, number);
+        struct stat taken
+        {
+        };
+        if (::fstatat(folder, aside->constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (sameFile(taken, current))
+                return Aside::Linked;
             continue;
         }
-        if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS) {
-            *moved = true;
-            return moveAside(folder, fileName, suffix);
-        }
-        return false;
+        if (errno != ENOENT)
+            return Aside::Failed;
+        if (!linkRefused && ::linkat(folder, name.constData(), folder, aside->constData(), 0) == 0)
+            return Aside::Linked;
+        if (!linkRefused && errno == EEXIST)
+            continue;
+        linkRefused = true;
+        if (::linkat(folder, temp.constData(), folder, aside->constData(), 0) == 0)
+            return Aside::Exchange;
+        if (errno == EEXIST)
+            continue;
+        break;
     }
-    return false;
+    return moveAside(folder, fileName, suffix) ? Aside::Moved : Aside::Failed;
 }
 
-// The mode of the new file: the old file's where the player may read and write it,
-// else the player's alone; a file the game writes is never one it cannot read again.
+// The mode of the new file: the old file's where it is the player's own and the player
+// may read and write it, else the player's alone (0600); a file the game writes is never one
+// it cannot read again. With no old file, the mode the process's umask gives.
 mode_t modeFor(int fd, const struct stat* old)
 {
     if (old) {
         const mode_t mode = old->st_mode & 0777;
-        return (mode & 0600) == 0600 ? mode : 0600;
+        return old->st_uid == ::geteuid() && (mode & 0600) == 0600 ? mode : 0600;
     }
     struct stat made
     {
@@ -338,14 +354,29 @@ Outcome replaceFile(int folder, const QString& fileName, const QByteArray& bytes
         return fail();
     // The old file goes aside only once the new one is complete beside it, and keeps
     // its own name until the new one takes it.
-    bool moved = false;
-    if (!keepOldAs.isEmpty() && !linkAside(folder, fileName, keepOldAs, &moved))
+    QByteArray aside;
+    const Aside kept
+        = keepOldAs.isEmpty() ? Aside::Linked : putAside(folder, fileName, temp, keepOldAs, &aside);
+    if (kept == Aside::Failed)
         return fail();
-    if (beforeReplacing && !beforeReplacing(quint64(made.st_ino)))
+    if (beforeReplacing && !beforeReplacing(quint64(made.st_ino))) {
+        if (kept == Aside::Exchange)
+            ::unlinkat(folder, aside.constData(), 0);
         return fail();
-    // rename() replaces the name itself: a link there is replaced, never followed.
-    if (::renameat(folder, temp.constData(), folder, name.constData()) != 0)
+    }
+    if (kept == Aside::Exchange) {
+        // One step: the new file takes the name, the old one the aside name.
+        const bool swapped
+            = ::renameat2(folder, aside.constData(), folder, name.constData(), RENAME_EXCHANGE) == 0;
+        if (!swapped) {
+            ::unlinkat(folder, aside.constData(), 0);
+            return fail();
+        }
+        ::unlinkat(folder, temp.constData(), 0);
+    } else if (::renameat(folder, temp.constData(), folder, name.constData()) != 0) {
+        // rename() replaces the name itself: a link there is replaced, never followed.
         return fail();
+    }
     // The new name reaches the disk only with the folder.
     syncDescriptor(folder, PlayerFile::Sync::Folder);
     return Outcome::Written;
@@ -439,12 +470,12 @@ bool PlayerFile::write(const QString& path, const QByteArray& bytes, const QStri
     if (!folder.valid())
         return false;
 
-    // The file keeps its permissions when it is the player's own regular file.
+    // The old regular file decides the new one's permissions.
     struct stat old
     {
     };
-    const bool keepMode = ::fstatat(folder.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(old.st_mode) && old.st_uid == ::geteuid();
+    const bool keepMode
+        = ::fstatat(folder.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
 
     const Outcome unnamed = replaceFile(
         folder.get(), target.fileName(), bytes, keepMode ? &old : nullptr, keepOldAs, true, beforeReplacing);
