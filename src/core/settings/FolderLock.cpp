@@ -107,6 +107,7 @@ FolderLock::FolderLock(const QString& folder, Milliseconds most)
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             return;
+        m_busy = true;
         const auto now = Clock::now();
         if (now - start >= most)
             return;

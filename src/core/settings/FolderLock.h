@@ -32,8 +32,12 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
     bool locked() const { return m_locked; }
+    // Not had because another holds it and was not waited for (a folder that cannot be
+    // opened, or another error, is no such case).
+    bool busy() const { return m_busy && !m_locked; }
 
 private:
     int m_descriptor = -1;
     bool m_locked = false;
+    bool m_busy = false;
 };

@@ -283,7 +283,7 @@ bool SettingsFile::save(const QString& path, const StoredSettings& settings, con
     // A copy that holds it and does not get on (stopped, hung) is not waited for without
     // end: this copy's points and records wait beside the file for the next save.
     const FolderLock lock(QFileInfo(path).absolutePath());
-    if (!lock.locked())
+    if (lock.busy())
         return leavePending(path, settings, atStart);
     const QString folder = folderOf(path);
     // A pending save that the file in place holds already (a save cut short after it was
