@@ -452,27 +452,34 @@ private Q_SLOTS:
     // it gave the file its second name) is used again.
     void anAsideNameNeverReplacesAFile_data()
     {
+        QTest::addColumn<bool>("playersOwn");
         QTest::addColumn<QStringList>("taken");
         QTest::addColumn<bool>("alreadyAside");
         QTest::addColumn<QString>("keptAs");
-        QTest::newRow("the name is free")
-            << QStringList() << false << QStringLiteral("Settings.ini.unreadable");
-        QTest::newRow("the name is taken") << QStringList { QStringLiteral("Settings.ini.unreadable") }
-                                           << false << QStringLiteral("Settings.ini.unreadable-2");
-        QTest::newRow("two names are taken") << QStringList { QStringLiteral("Settings.ini.unreadable"),
-            QStringLiteral("Settings.ini.unreadable-2") }
-                                             << false << QStringLiteral("Settings.ini.unreadable-3");
-        QTest::newRow("the name holds this file already")
-            << QStringList() << true << QStringLiteral("Settings.ini.unreadable");
+        const QString aside = QStringLiteral("Settings.ini.unreadable");
+        // The player's own file of mode 000 gets a second name; another user's, which the
+        // player may not link, swaps names with the new file.
+        for (const bool playersOwn : { true, false }) {
+            const char* owner = playersOwn ? "the player's file" : "another user's file";
+            QTest::addRow("%s, the name is free", owner) << playersOwn << QStringList() << false << aside;
+            QTest::addRow("%s, the name is taken", owner)
+                << playersOwn << QStringList { aside } << false << aside + QStringLiteral("-2");
+            QTest::addRow("%s, two names are taken", owner)
+                << playersOwn << QStringList { aside, aside + QStringLiteral("-2") } << false
+                << aside + QStringLiteral("-3");
+            QTest::addRow("%s, the name holds this file already", owner)
+                << playersOwn << QStringList() << true << aside;
+        }
     }
 
     void anAsideNameNeverReplacesAFile()
     {
+        QFETCH(bool, playersOwn);
         QFETCH(QStringList, taken);
         QFETCH(bool, alreadyAside);
         QFETCH(QString, keptAs);
         if (::geteuid() != 0)
-            QSKIP("a file the player may not read needs another owner");
+            QSKIP("the player is played by the user nobody, made by root");
         const QByteArray old("[settings]\noch=500\n");
         QVERIFY(writeFile(settings(), old));
         for (const QString& name : std::as_const(taken))
@@ -480,7 +487,9 @@ private Q_SLOTS:
         const QByteArray file = QFile::encodeName(settings());
         if (alreadyAside)
             QVERIFY(::link(file.constData(), QFile::encodeName(folder() + u'/' + keptAs).constData()) == 0);
-        QVERIFY(::chmod(file.constData(), 0600) == 0);
+        QVERIFY(::chmod(file.constData(), playersOwn ? 0 : 0600) == 0);
+        if (playersOwn)
+            QVERIFY(::chown(file.constData(), Nobody, Nobody) == 0);
         QVERIFY(::chown(QFile::encodeName(folder()).constData(), Nobody, Nobody) == 0);
         QVERIFY(::chmod(QFile::encodeName(m_root.path()).constData(), 0755) == 0);
         QVERIFY(asNobody([&] {
