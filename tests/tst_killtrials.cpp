@@ -65,6 +65,21 @@ bool giveToNobody(const QString& root, const QString& folder)
         && ::chown(QFile::encodeName(folder).constData(), Nobody, Nobody) == 0;
 }
 
+// strace, where it may trace a program here (a container may forbid ptrace); empty otherwise.
+QString usableStrace()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        return {};
+    QProcess trial;
+    trial.start(strace,
+        { QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+            QStringLiteral("/bin/true") });
+    return trial.waitForFinished(30000) && trial.exitStatus() == QProcess::NormalExit && trial.exitCode() == 0
+        ? strace
+        : QString();
+}
+
 // One system call of a trace written by strace: its name, and the line.
 struct Call
 {
@@ -267,9 +282,9 @@ private Q_SLOTS:
         QFETCH(int, unreadable);
         QFETCH(QByteArray, pending);
         QFETCH(int, newPoints);
-        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        const QString strace = usableStrace();
         if (strace.isEmpty())
-            QSKIP("strace is needed");
+            QSKIP("strace is needed, and leave to trace");
         if (unreadable && ::geteuid() != 0)
             QSKIP("a file the player cannot read is made as root, for the user nobody");
         QTemporaryDir root;
@@ -386,9 +401,9 @@ private Q_SLOTS:
     // the folder after: each sync is there, on what it must sync, in that order.
     void theFileAndTheFolderAreSynced()
     {
-        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        const QString strace = usableStrace();
         if (strace.isEmpty())
-            QSKIP("strace is needed");
+            QSKIP("strace is needed, and leave to trace");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Settings.ini"));
         QVERIFY(writeFile(path, "[settings]\noch=100\n"));
