@@ -563,6 +563,8 @@ private Q_SLOTS:
                 + QString::number(PlayerFile::identity(settings())),
             "[settings]\noch=50\n"));
         QVERIFY(writeFile(folder() + QStringLiteral("/notes.tmp-1"), "mine"));
+        // A pending save cut short while it was written under a temporary name counts nothing.
+        QVERIFY(writeFile(folder() + QStringLiteral("/Settings.ini.pending-x2.tmp-y"), "[settings]\noch=4"));
         const StoredSettings stored = SettingsFile::read(settings());
         QCOMPARE(stored.totalPoints, 10);
         QVERIFY(SettingsFile::save(settings(), withPoints(12), stored));

@@ -557,10 +557,14 @@ void PlayerFile::removeTemporaries(const QString& path)
     const Descriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return;
-    const QStringList names = namesBeside(path, TemporaryInfix);
-    for (const QString& name : names)
-        ::unlinkat(folder.get(), QFile::encodeName(name).constData(), 0);
-    if (!names.isEmpty())
+    // The file's own temporaries, and those of the files written beside it under its name.
+    bool removed = false;
+    for (const QString& name : namesBeside(path, QStringLiteral("."))) {
+        if (name.contains(TemporaryInfix)
+            && ::unlinkat(folder.get(), QFile::encodeName(name).constData(), 0) == 0)
+            removed = true;
+    }
+    if (removed)
         syncDescriptor(folder.get(), Sync::Folder);
 }
 

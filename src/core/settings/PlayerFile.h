@@ -83,7 +83,8 @@ public:
     // prefix, only regular files of the player's.
     static QStringList namesBeside(const QString& path, const QString& prefix);
 
-    // Removes the temporary files that saves cut short by a kill left beside the file.
+    // Removes the temporary files that saves cut short by a kill left beside the file (its
+    // own, "Settings.ini.tmp-…", and those of files named after it, "Settings.ini.….tmp-…").
     // Only a save that holds the folder's lock calls it: no other save is under way.
     static void removeTemporaries(const QString& path);
 };

@@ -152,6 +152,9 @@ QList<Pending> pendingSaves(const QString& path)
     const quint64 current = PlayerFile::identity(path);
     QList<Pending> found;
     for (const QString& name : PlayerFile::namesBeside(path, PendingInfix)) {
+        // One still being written where files cannot be written unnamed, or cut short.
+        if (name.contains(PlayerFile::TemporaryInfix))
+            continue;
         Pending pending { name, name, false };
         const qsizetype mark = name.indexOf(CountedInfix);
         if (mark >= 0) {
