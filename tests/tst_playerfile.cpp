@@ -506,6 +506,45 @@ private Q_SLOTS:
         QVERIFY(readFile(settings()).contains("\noch=4\n"));
     }
 
+    // A save abandoned at its last step leaves the old file as it was and nothing beside it,
+    // also the aside name it had given the old file.
+    void anAbandonedSaveLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("keepOldAs");
+        QTest::addColumn<bool>("othersFile");
+        QTest::newRow("a plain save") << QString() << false;
+        QTest::newRow("the old file given a second name") << QStringLiteral(".unreadable") << false;
+        QTest::newRow("another user's file, to swap names with") << QStringLiteral(".unreadable") << true;
+    }
+
+    void anAbandonedSaveLeavesNothing()
+    {
+        QFETCH(QString, keepOldAs);
+        QFETCH(bool, othersFile);
+        if (othersFile && ::geteuid() != 0)
+            QSKIP("another user's file needs root to be made");
+        const QByteArray old("[settings]\noch=500\n");
+        QVERIFY(writeFile(settings(), old));
+        const auto abandon = [&] {
+            quint64 offered = 0;
+            const bool written
+                = PlayerFile::write(settings(), "[settings]\noch=1\n", keepOldAs, [&](quint64 identity) {
+                      offered = identity;
+                      return false;
+                  });
+            return !written && offered != 0;
+        };
+        if (othersFile) {
+            QVERIFY(::chown(QFile::encodeName(folder()).constData(), Nobody, Nobody) == 0);
+            QVERIFY(::chmod(QFile::encodeName(m_root.path()).constData(), 0755) == 0);
+            QVERIFY(asNobody(abandon));
+        } else {
+            QVERIFY(abandon());
+        }
+        QCOMPARE(readFile(settings()), old);
+        QCOMPARE(entries(folder()), QStringList { QStringLiteral("Settings.ini") });
+    }
+
     // In a file too large to be read at once, a line of 64 KiB is kept whole and a line one
     // byte longer is cut to 64 KiB, also where it spans two reads; the keys after it are read.
     void aLineIsKeptUpToTheLimit_data()

@@ -185,11 +185,12 @@ QByteArray asideName(const QString& fileName, const QString& suffix, int number)
 
 // Renames name in the folder to an aside name, never over another file; for a file
 // system that cannot give a file a second name.
-bool moveAside(int folder, const QString& fileName, const QString& suffix)
+bool moveAside(int folder, const QString& fileName, const QString& suffix, QByteArray* movedTo)
 {
     const QByteArray name = QFile::encodeName(fileName);
     for (int number = 1; number < 100; ++number) {
         const QByteArray aside = asideName(fileName, suffix, number);
+        *movedTo = aside;
         int moved = ::renameat2(folder, name.constData(), folder, aside.constData(), RENAME_NOREPLACE);
         if (moved != 0 && errno == EINVAL) {
             // A file system without that rename: linked under the new name, then the old name removed.
@@ -207,7 +208,9 @@ bool moveAside(int folder, const QString& fileName, const QString& suffix)
 
 // How the old file was given its aside name.
 enum class Aside {
+    None, // nothing to keep
     Linked, // a second name: the file keeps its own until the new one takes it
+    AlreadyLinked, // that second name was there already
     Exchange, // the new file stands under the aside name, to swap names with the old
     Moved, // moved: the file system can do neither
     Failed,
@@ -236,7 +239,7 @@ Aside putAside(
         };
         if (::fstatat(folder, aside->constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
             if (sameFile(taken, current))
-                return Aside::Linked;
+                return Aside::AlreadyLinked;
             continue;
         }
         if (errno != ENOENT)
@@ -252,7 +255,7 @@ Aside putAside(
             continue;
         break;
     }
-    return moveAside(folder, fileName, suffix) ? Aside::Moved : Aside::Failed;
+    return moveAside(folder, fileName, suffix, aside) ? Aside::Moved : Aside::Failed;
 }
 
 // The mode of the new file: the old file's where it is the player's own and the player
@@ -356,26 +359,27 @@ Outcome replaceFile(int folder, const QString& fileName, const QByteArray& bytes
     // its own name until the new one takes it.
     QByteArray aside;
     const Aside kept
-        = keepOldAs.isEmpty() ? Aside::Linked : putAside(folder, fileName, temp, keepOldAs, &aside);
+        = keepOldAs.isEmpty() ? Aside::None : putAside(folder, fileName, temp, keepOldAs, &aside);
     if (kept == Aside::Failed)
         return fail();
-    if (beforeReplacing && !beforeReplacing(quint64(made.st_ino))) {
-        if (kept == Aside::Exchange)
+    // A save that fails from here on takes back the aside name it gave.
+    const auto failAside = [&] {
+        if (kept == Aside::Linked || kept == Aside::Exchange)
             ::unlinkat(folder, aside.constData(), 0);
+        else if (kept == Aside::Moved)
+            ::renameat2(folder, aside.constData(), folder, name.constData(), RENAME_NOREPLACE);
         return fail();
-    }
+    };
+    if (beforeReplacing && !beforeReplacing(quint64(made.st_ino)))
+        return failAside();
     if (kept == Aside::Exchange) {
         // One step: the new file takes the name, the old one the aside name.
-        const bool swapped
-            = ::renameat2(folder, aside.constData(), folder, name.constData(), RENAME_EXCHANGE) == 0;
-        if (!swapped) {
-            ::unlinkat(folder, aside.constData(), 0);
-            return fail();
-        }
+        if (::renameat2(folder, aside.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0)
+            return failAside();
         ::unlinkat(folder, temp.constData(), 0);
     } else if (::renameat(folder, temp.constData(), folder, name.constData()) != 0) {
         // rename() replaces the name itself: a link there is replaced, never followed.
-        return fail();
+        return failAside();
     }
     // The new name reaches the disk only with the folder.
     syncDescriptor(folder, PlayerFile::Sync::Folder);
