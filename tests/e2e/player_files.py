@@ -23,6 +23,9 @@ ATTACKER = 12345  # another unprivileged user, who needs no entry in the passwor
 BOT = " <Lexiquester> "
 WORD = "кот"
 SEED = "[settings]\nottime=1\ndotime=1\noch={points}\n"
+FOREIGN_LINK = ("{path} — символическая ссылка, которую создал другой пользователь ({owner}). Игра не читает "
+                "настройки через чужую ссылку и начинает с настроек по умолчанию; при закрытии ссылка будет "
+                "заменена новым файлом настроек, а то, на что она указывает, останется нетронутым.")
 
 
 def skip(reason):
@@ -172,7 +175,12 @@ def links_of_the_player(s, check):
         os.symlink(target, link)
         if owner != os.getuid():
             os.lchown(link, owner, owner)
-        g = s.game(folder)
+        # Someone else's link is not read through: the player is told once, at the start.
+        told = s.boxes(link + " — символическая ссылка") if owner != os.getuid() else None
+        g = s.game(folder, before_window=told)
+        if told:
+            check(told.seen == [FOREIGN_LINK.format(path=link, owner="nobody")],
+                  f"{case}: the player is told ({told.seen!r})")
         check(s.quit(g) == 0, f"{case}: the game closes")
         if owner == os.getuid():
             check(os.path.islink(link) and os.readlink(link) == target, f"{case}: the link stays")
@@ -188,6 +196,10 @@ def links_of_the_player(s, check):
         check(sorted(os.listdir(folder)) == ["Settings.ini", "dic", "lexiquester", "lexiquester-sound.so"]
               or sorted(os.listdir(folder)) == ["Settings.ini", "dic", "lexiquester"],
               f"{case}: nothing else appears in the program folder")
+        if owner != os.getuid():
+            g = s.game(folder)
+            check(s.app_of(g.process.pid) is not None and s.quit(g) == 0,
+                  f"{case}: the next start tells nothing and closes")
 
 
 def planted_links(s, check):

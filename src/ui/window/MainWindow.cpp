@@ -119,6 +119,12 @@ void MainWindow::saveForSessionEnd()
     guarded([this] { m_lifecycle->shutDown(); });
 }
 
+void MainWindow::endWithoutSaving()
+{
+    m_destroyed = true;
+    m_closing = true;
+}
+
 template <typename Handler> void MainWindow::guarded(Handler&& handler)
 {
     runHandler(*m_dialogs, std::forward<Handler>(handler));

@@ -96,6 +96,9 @@ public Q_SLOTS:
 
     // The desktop session is ending (a logout): the settings are saved now.
     void saveForSessionEnd();
+    // The program ends before its start-up has finished (a termination signal while a
+    // start-up message box was open): nothing is saved, the settings file stays as it was.
+    void endWithoutSaving();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
