@@ -29,17 +29,18 @@ SCREEN = (1280, 800)
 _WORK = "LEXIQUESTER_SWAY_WORK"
 
 
-def require(name, tools=()):
+def require(name, tools=(), accessibility=True):
     """Skips (or, where the run requires the tools, fails) when the desktop cannot be had."""
     for tool in ("sway", "swaymsg", "grim", "dbus-daemon", *tools):
         if not shutil.which(tool):
             skip(f"{name}: skipped: {tool} is missing (make deps installs it)")
     if not os.path.exists(PLUGIN) and not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"):
         skip(f"{name}: skipped: Qt's Wayland platform (qt6-wayland) is missing (make deps installs it)")
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
-        skip(f"{name}: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
+    if accessibility:
+        try:
+            import pyatspi  # noqa: F401
+        except ImportError:
+            skip(f"{name}: skipped: Debian's python3-pyatspi is missing (make deps installs it)")
     if os.geteuid() == 0 and not shutil.which("setpriv"):
         skip(f"{name}: skipped: setpriv is missing, and sway does not run as root")
 
@@ -72,7 +73,7 @@ def run_unprivileged(files):
             os.chown(os.path.join(base, name), NOBODY, NOBODY)
     env = {key: value for key, value in os.environ.items()
            if key in ("PATH", "LANG", "LC_ALL", "LEXIQUESTER_TITLE", "LEXIQUESTER_E2E_REQUIRED", "ASAN_OPTIONS",
-                      "UBSAN_OPTIONS", "E2E_DUMP", "LEXIQUESTER_SHOTS")}
+                      "UBSAN_OPTIONS", "E2E_DUMP", "LEXIQUESTER_SHOTS", "LEXIQUESTER_STALL_ACCESSIBLE")}
     env.update({_WORK: work, "HOME": os.path.join(work, "home")})
     try:
         # The unprivileged run ends with this one (a test's time-out kills this one).
@@ -96,7 +97,8 @@ def _die_with_parent():
 
 
 class Desktop:
-    def __init__(self, work, sound=False):
+    def __init__(self, work, sound=False, refresh=None):
+        """refresh: the output's refresh rate in Hz, when not the headless output's 60."""
         from harness import private_folder, start_session_bus, wait_for
         self.processes = []
         self.work = work
@@ -124,7 +126,9 @@ class Desktop:
 
         config = os.path.join(work, "sway.conf")
         with open(config, "w") as f:
-            f.write(f"output HEADLESS-1 resolution {SCREEN[0]}x{SCREEN[1]}\n"
+            mode = f"mode --custom {SCREEN[0]}x{SCREEN[1]}@{refresh}Hz" if refresh else \
+                f"resolution {SCREEN[0]}x{SCREEN[1]}"
+            f.write(f"output HEADLESS-1 {mode}\n"
                     'input * xkb_layout "us,ru"\n'
                     "xwayland disable\n"
                     # A window opens at the size it asks for, as on a stacking desktop.
