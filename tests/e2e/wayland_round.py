@@ -307,10 +307,17 @@ try:
           f"the panel's changes are stored (big {values.get('big')}, inputfon {values.get('inputfon')}, "
           f"sound2 {values.get('sound2')!r})")
 
-    # The next start: the stored size again, the records back.
-    g = Game(desktop, folder)
+    # The next start, with no sound server to be reached: the stored size again, the records back,
+    # and a cue that finds no server rings the bell, which Qt's Wayland platform does not pass on
+    # to the compositor: nothing is heard, and the game goes on.
+    g = Game(desktop, folder, env=swaydesk.wayland_env(desktop, PULSE_SERVER="unix:" + os.path.join(work, "none")))
     check(wait_for(lambda: g.content() and g.content()[2:] == size, 10),
           f"the next start opens at the saved size ({g.content()})")
+    if monitor:
+        start_sound = monitor.now()
+        find(g.app, pyatspi.ROLE_PUSH_BUTTON, "Проиграть: Верно введенное слово:").queryAction().doAction(0)
+        check(monitor.wait_for_time(start_sound, 1.0) and monitor.loud_seconds(start_sound, 0.02) == 0,
+              "with no sound server to be reached, a cue is silent")
     top = g.say("!топ", len(records))
     check(len(top) == len(records), f"the records are restored ({top})")
     check(g.stop() == 0, "\"!выход\" ends the second start")
