@@ -7,6 +7,7 @@ sway refuses to run as root. Run as root, a script calls run_unprivileged() firs
 script again as the user "nobody" (setpriv) in a folder of that user's own, and ends with its exit
 status. Everything of the desktop, the game included, then runs as that user."""
 
+import atexit
 import ctypes
 import glob
 import json
@@ -53,6 +54,7 @@ def run_unprivileged(files):
         return os.environ[_WORK], files
     work = tempfile.mkdtemp(prefix="lexiquester-sway-")
     if os.geteuid() != 0:
+        atexit.register(shutil.rmtree, work, True)
         return work, files
     os.chmod(work, 0o755)
     copies = []
