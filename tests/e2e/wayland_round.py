@@ -110,6 +110,10 @@ try:
     check(wait_for(lambda: focused(g.app) == "Поле ввода", 5), "the input line holds the focus")
     lines = wait_for(lambda: len(g.lines()) == 3 and g.lines(), 5)
     check(bool(lines) and lines[0].endswith("Добро пожаловать в тренажер Lexiquester!"), "the three welcome lines")
+    name, stamp = g.attributes(13), g.attributes(2)
+    check((name.get("weight") == "bold" or name.get("font-weight") in ("700", "bold")) and
+          name.get("fg-color") == "255,0,0" and stamp.get("fg-color") == "128,128,128",
+          f"the bot's name bold and red, the time grey ({name}, {stamp})")
     desktop.screenshot("wayland-start")
 
     # Commands in Cyrillic through the Russian layout.
@@ -122,6 +126,7 @@ try:
     # A question answered right, and timed: from the question's first frame to the Enter key.
     start_at = len(g.lines())
     check(g.say("!поехали") == [BOT + "Игра началась!"], "the start")
+    check(g.say("!поехали") == [BOT + "Игра и без того уже вовсю идет!"], "a second start")
     word = g.wait_question(start_at)
     seen = wlinput.now_ms()
     check(bool(word), f"a question is posted ({word!r})")
@@ -182,6 +187,7 @@ try:
         heard = monitor.wait_heard(start_sound, TONES[2], AMPLITUDE, 0.15)
         check(heard >= 0.9 * 0.15, f"the wrong-word cue is heard whole ({heard:.3f} s)")
     check(g.say("!пауза") == [BOT + "Игра приостановлена!"], "the pause")
+    check(g.say("!пауза") == [BOT + "Игра и без того на паузе!"], "a second pause")
 
     top = g.say("!топ", len(lengths))
     check(len(top) >= 1 and all(line.startswith(BOT + "Рекорд слова длиной ") for line in top), f"the records ({top})")
@@ -233,6 +239,40 @@ try:
         g.click(capitals, dx=6)
         check(wait_for(lambda: not capitals.getState().contains(pyatspi.STATE_CHECKED), 5), "a click unchecks it")
     check(wait_for(lambda: focused(g.app) == "Поле ввода", 5), "and puts the focus in the input line")
+
+    # The size box's list, a popup of the compositor's: "14" picked with the pointer sizes the chat.
+    def chat_size():
+        found = re.search(r"(?:^|;)\s*size:\s*(\d+)", ";".join(f"{k}:{v}" for k, v in g.attributes(5).items()))
+        return int(found.group(1)) if found else None
+
+    size_box = find(g.app, pyatspi.ROLE_COMBO_BOX, "8")
+    box = extents(size_box)
+    g.click(size_box, dx=box.width - 6)
+    def shown_item():
+        item = find(g.app, pyatspi.ROLE_LIST_ITEM, "14")
+        return item if item is not None and item.getState().contains(pyatspi.STATE_SHOWING) else None
+    item = wait_for(shown_item, 5)
+    check(item is not None, "the size box opens its list")
+    desktop.screenshot("wayland-size-list")
+    if item is not None:
+        # The list is a popup of the window (not a window of sway's): placed where Qt asked,
+        # relative to the window, as Qt's own coordinates have it.
+        origin = g.transcript.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        inside = extents(g.transcript)
+        e = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        x, y, _, _ = g.content()
+        desktop.pointer.click(x + e.x - (origin.x - inside.x) + e.width // 2,
+                              y + e.y - (origin.y - inside.y) + e.height // 2)
+    check(wait_for(lambda: chat_size() == 14, 5), f"\"14\" from the list sizes the chat to 14 ({chat_size()})")
+    check(wait_for(lambda: focused(g.app) == "Поле ввода", 5), f"and the input line has the focus ({focused(g.app)})")
+
+    # Each slot's play button: the correct-word and the record cues heard.
+    if monitor:
+        for slot, caption in ((1, "Верно введенное слово:"), (3, "Рекорд:")):
+            start_sound = monitor.now()
+            find(g.app, pyatspi.ROLE_PUSH_BUTTON, "Проиграть: " + caption).queryAction().doAction(0)
+            heard = monitor.wait_heard(start_sound, TONES[slot], AMPLITUDE, 0.15)
+            check(heard >= 0.9 * 0.15, f"the play button of \"{caption}\" plays its cue whole ({heard:.3f} s)")
 
     # The colour dialog: opened by a click on a colour label, chosen by the keyboard.
     label = _find_named(g.app, "Цвет фона в поле ввода")
@@ -303,6 +343,7 @@ try:
           f"the client area's size is stored ({values.get('W')} × {values.get('H')}, {size})")
     check((values.get("X"), values.get("Y")) == ("123", "77"),
           f"the stored position stays as it was ({values.get('X')}, {values.get('Y')})")
+    check(values.get("size") == "3", f"the size box's item is stored ({values.get('size')})")
     check(values.get("big") == "0" and values.get("inputfon") == str(0xC0FFFF) and values.get("sound2") == "",
           f"the panel's changes are stored (big {values.get('big')}, inputfon {values.get('inputfon')}, "
           f"sound2 {values.get('sound2')!r})")
@@ -320,9 +361,24 @@ try:
               "with no sound server to be reached, a cue is silent")
     top = g.say("!топ", len(records))
     check(len(top) == len(records), f"the records are restored ({top})")
+    # The player cannot make the window smaller than 800 × 450.
+    desktop.swaymsg(f"[pid={g.process.pid}]", "resize", "set", "width", "300", "px", "height", "200", "px")
+    wait_for(lambda: g.content()[2:] != size, 5)
+    check(wait_for(lambda: g.content()[2:] == (800, 450), 5), f"the window stops at 800 × 450 ({g.content()})")
     check(g.stop() == 0, "\"!выход\" ends the second start")
-    check((stored(settings_path).get("X"), stored(settings_path).get("Y")) == ("123", "77"),
-          "and the position is still the stored one")
+    values = stored(settings_path)
+    check((values.get("X"), values.get("Y"), values.get("W"), values.get("H")) == ("123", "77", "800", "450"),
+          f"the position is still the stored one, the minimum size saved ({[values.get(k) for k in 'XYWH']})")
+
+    # A first start without a settings file: 800 × 450, and the default position written as it is.
+    os.remove(settings_path)
+    g = Game(desktop, folder)
+    check(wait_for(lambda: g.content() and g.content()[2:] == (800, 450), 10),
+          f"a first start opens at 800 × 450 ({g.content()})")
+    check(g.stop() == 0, "\"!выход\" ends the first start")
+    values = stored(settings_path)
+    check((values.get("X"), values.get("Y"), values.get("W"), values.get("H")) == ("500", "150", "800", "450"),
+          f"the default position is saved, not a place guessed ({[values.get(k) for k in 'XYWH']})")
 finally:
     desktop.close(show_logs=bool(failures) or sys.exc_info()[0] is not None)
 finish("wayland round")
