@@ -15,9 +15,7 @@ import struct
 import time
 
 # Linux input event codes (linux/input-event-codes.h).
-KEY_BACKSPACE, KEY_TAB, KEY_ENTER, KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_ESC = 14, 15, 28, 29, 42, 1
-KEY_HOME, KEY_UP, KEY_LEFT, KEY_RIGHT, KEY_END, KEY_DOWN = 102, 103, 105, 106, 107, 108
-KEY_SPACE, KEY_A = 57, 30
+KEY_ESC, KEY_BACKSPACE, KEY_ENTER, KEY_A = 1, 14, 28, 30
 BTN_LEFT = 0x110
 # XKB keycodes are evdev codes plus 8.
 EVDEV_OFFSET = 8
@@ -193,15 +191,14 @@ class Keyboard:
         self.wire.send(self.id, 1, self.wire.uint(now_ms() if stamp is None else stamp & 0xFFFFFFFF, code,
                                                   1 if pressed else 0))
 
-    def tap(self, code, depressed=0, group=None, stamp=None, hold=0.0):
-        """One key pressed and released, with these modifiers held (in the group now in force
-        unless given)."""
-        self.modifiers(depressed, self.state[1] if group is None and self.state else group or 0)
+    def tap(self, code, depressed=0, group=None, stamp=None):
+        """One key pressed and released, with these modifiers held, in the layout group given or
+        else the one in force."""
+        if group is None:
+            group = self.state[1] if self.state else 0
+        self.modifiers(depressed, group)
         self.key(code, True, stamp)
-        if hold:
-            self.wire.roundtrip()
-            time.sleep(hold)
-        self.key(code, False, None if stamp is None else stamp + int(hold * 1000))
+        self.key(code, False, stamp)
         self.wire.roundtrip()
 
     def type(self, text, delay=0.02, stamp=None):
