@@ -17,6 +17,7 @@
 #include "ui/window/MainWindow.h"
 #include "ui/window/SettingsPanel.h"
 
+#include "CheckDicRun.h"
 #include "MapWatch.h"
 
 #include <QAbstractEventDispatcher>
@@ -716,7 +717,7 @@ void measureFairness(const Folder& folder)
         const int streak = session.streak;
         sendKey(input, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), keyDown);
         answered = answered && session.streak == streak + 1;
-        const qint64 late = session.lastMoment - (keyDown - gameOffset);
+        const qint64 late = session.questionClock.lastMoment() - (keyDown - gameOffset);
         worst = std::max(worst, double(std::abs(late)));
         added.append(QStringLiteral("%1 s: %2 ms").arg(stall / 1000.0).arg(late));
         runUntilIdle();
@@ -989,6 +990,39 @@ void measureStartUp(const QString& runtimeDir)
         QStringLiteral("none: shown beside the one above"), mapped.game > 0);
 }
 
+// --check-dic on the largest dictionary the game opens, 128 MiB, of each kind the check
+// finds hardest: distinct words (the most a size holds), one word repeated (a finding on
+// every line), and UTF-16 (made UTF-8 before it is read). Memory is the kernel's account
+// of the child's peak.
+void measureDictionaryCheck()
+{
+    QTemporaryDir folder;
+    const struct
+    {
+        CheckDicRun::Content content;
+        const char* name;
+    } kinds[] = { { CheckDicRun::Content::DistinctNumbers, "distinct numbers" },
+        { CheckDicRun::Content::OneWordRepeated, "one word repeated" },
+        { CheckDicRun::Content::Utf16Cyrillic, "distinct Russian words in UTF-16" } };
+    for (const auto& kind : kinds) {
+        const QString file = folder.filePath(QStringLiteral("large"));
+        const bool written = CheckDicRun::write(file, qint64(128) << 20, kind.content);
+        const CheckDicRun::Outcome outcome = written ? CheckDicRun::run(QStringLiteral(LEXIQUESTER_PROGRAM),
+                                                 file, folder.filePath(QStringLiteral("out")))
+                                                     : CheckDicRun::Outcome {};
+        const bool ran = outcome.exitCode == 0 || outcome.exitCode == 1;
+        const double mib = double(outcome.peakKiB) / 1024;
+        report(QStringLiteral("--check-dic of a 128 MiB dictionary, %1: peak memory; time and lines printed")
+                   .arg(QLatin1String(kind.name)),
+            ran ? QStringLiteral("%1 MiB; %2 s, %3 lines")
+                      .arg(QString::number(mib, 'f', 0), QString::number(outcome.seconds, 'f', 1))
+                      .arg(outcome.output.count('\n'))
+                : QStringLiteral("NOT MEASURED: the check did not run"),
+            QStringLiteral("< 300 MiB; ≤ 30 lines"), ran && mib < 300 && outcome.output.count('\n') <= 30);
+        QFile::remove(file);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -1044,6 +1078,8 @@ int main(int argc, char* argv[])
     }
     if (wanted("dictionaries"))
         measureDictionaries(folder);
+    if (wanted("checkdic"))
+        measureDictionaryCheck();
     if (wanted("fairness"))
         measureFairness(folder);
     if (wanted("lines")) {

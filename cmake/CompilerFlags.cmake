@@ -5,7 +5,9 @@ option(LEXIQUESTER_SANITIZE "Build with AddressSanitizer, LeakSanitizer and Unde
 
 add_library(lexiquester_flags INTERFACE)
 target_compile_options(lexiquester_flags INTERFACE -Wall -Wextra)
-target_compile_definitions(lexiquester_flags INTERFACE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+# libstdc++'s checked preconditions (an empty optional dereferenced, an index past the end)
+# abort at the fault instead of reading whatever lies there, in the program and its tests.
+target_compile_definitions(lexiquester_flags INTERFACE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER _GLIBCXX_ASSERTIONS)
 
 if(LEXIQUESTER_STRICT)
     target_compile_options(lexiquester_flags INTERFACE

@@ -1,7 +1,6 @@
 #include "WindowFixture.h"
 #include "WindowHelpers.h"
 #include "core/game/GameController.h"
-#include "core/game/KeyMoments.h"
 #include "ui/chat/InputLine.h"
 #include "ui/chat/Transcript.h"
 #include "ui/window/MainWindow.h"
@@ -20,7 +19,9 @@ class TestAnswerTiming : public QObject
 
 private:
     // The window system's stamps run on a clock of their own: this far from the game's.
+    // On X11 they are 32-bit milliseconds, which wrap.
     static constexpr qint64 StampOffset = 7'000'000;
+    static inline qint64 s_stampOffset = StampOffset;
 
     // The time the verdict announced, in milliseconds (hundredths, as shown).
     static int announced(Transcript& transcript)
@@ -35,7 +36,11 @@ private:
         return -1;
     }
 
-    static quint64 stampAt(qint64 gameMoment) { return quint64(gameMoment + StampOffset); }
+    static quint64 stampAt(qint64 gameMoment)
+    {
+        const quint32 stamp = quint32(quint64(gameMoment + s_stampOffset));
+        return stamp == 0 ? 1 : stamp;
+    }
 
     static void sendKey(InputLine& input, QEvent::Type type, int key, const QString& text, quint64 stamp)
     {
@@ -82,67 +87,11 @@ private:
         timer.fire();
         // The clock moves on until the frame is there: the start follows it.
         fixture.clock.advance(40);
-        QTRY_VERIFY_WITH_TIMEOUT(window.game().session().questionStart == written + 40, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.game().session().questionClock.questionStart() == written + 40, 5000);
     }
 
 private Q_SLOTS:
-    void keyMoments_data()
-    {
-        QTest::addColumn<QList<qint64>>("learning"); // stamp − handling of the keys before
-        QTest::addColumn<quint64>("stamp");
-        QTest::addColumn<qint64>("now");
-        QTest::addColumn<qint64>("moment"); // −1: none
-        const QList<qint64> sameClock { 0, -1, 0, -2 };
-        QTest::newRow("the first key, alone: its handling")
-            << QList<qint64> {} << quint64(5000) << qint64(900) << qint64(900);
-        QTest::newRow("no stamp") << sameClock << quint64(0) << qint64(1'000'000) << qint64(-1);
-        QTest::newRow("0.3 s late") << sameClock << quint64(1'000'000) << qint64(1'000'300)
-                                    << qint64(1'000'000);
-        QTest::newRow("1.5 s late") << sameClock << quint64(1'000'000) << qint64(1'001'500)
-                                    << qint64(1'000'000);
-        QTest::newRow("5 s late") << sameClock << quint64(1'000'000) << qint64(1'005'000)
-                                  << qint64(1'000'000);
-        QTest::newRow("a minute late, stamps from a clock 3 h ahead")
-            << QList<qint64> { 10'800'000, 10'799'999 } << quint64(1'000'000 + 10'800'000)
-            << qint64(1'060'000) << qint64(1'000'000);
-        QTest::newRow("stamps behind the game's clock, 1.5 s late")
-            << QList<qint64> { -400'000, -400'001 } << quint64(1'000'000 - 400'000) << qint64(1'001'500)
-            << qint64(1'000'000);
-        QTest::newRow("newer than the offset allows: now")
-            << sameClock << quint64(1'000'050) << qint64(1'000'000) << qint64(1'000'000);
-        QTest::newRow("32-bit server time that wrapped, 1.5 s late")
-            << QList<qint64> { -0x1'0000'0000LL, -0x1'0000'0000LL } << quint64(0xFFFF'FF00u)
-            << qint64(0x1'0000'0000LL + 0xFFFF'FF00LL + 1500) << qint64(0x1'0000'0000LL + 0xFFFF'FF00LL);
-    }
-
-    void keyMoments()
-    {
-        QFETCH(QList<qint64>, learning);
-        QFETCH(quint64, stamp);
-        QFETCH(qint64, now);
-        QFETCH(qint64, moment);
-        KeyMoments moments;
-        qint64 before = now - 10'000;
-        for (const qint64 difference : learning) {
-            moments.observe(quint64(before + difference), before);
-            before += 100;
-        }
-        const std::optional<qint64> found = moments.momentOf(stamp, now);
-        QCOMPARE(found.value_or(-1), moment);
-    }
-
-    void anOffsetLearntLongAgoStillHolds()
-    {
-        // A late key among many: it teaches nothing wrong, and the next late key is placed
-        // as well as the first.
-        KeyMoments moments;
-        qint64 now = 50'000;
-        for (int i = 0; i < 1000; ++i, now += 50)
-            moments.observe(quint64(now + 123), now);
-        QCOMPARE(moments.momentOf(quint64(now + 123), now + 2000).value(), now);
-        now += 5000;
-        QCOMPARE(moments.momentOf(quint64(now + 123), now + 1500).value(), now);
-    }
+    void init() { s_stampOffset = StampOffset; }
 
     void theAnswerIsTimedToItsKeyForAnyStall_data()
     {
@@ -164,24 +113,125 @@ private Q_SLOTS:
         typeWord(fixture, window.inputLine(), session.currentWord);
         fixture.clock.advance(1234 - (fixture.clock.monotonicMs() - shown));
         pressEnterHandledAfter(fixture, window.inputLine(), stall);
-        QCOMPARE(session.lastMoment - session.questionStart, 1234);
+        QCOMPARE(session.questionClock.lastMoment() - session.questionClock.questionStart(), 1234);
         QCOMPARE(announced(window.transcript()), 1230);
     }
 
-    void aKeyOlderThanItsQuestionIsTimedWhenHandled()
+    // A word typed before its question could be seen, handled once it is: the answer
+    // counts, timed to its handling, and sets no record.
+    void aWordTypedBeforeItsFirstFrameSetsNoRecord_data()
     {
+        QTest::addColumn<bool>("beforeTheQuestion"); // else after it was written, before its frame
+        QTest::newRow("before the question was written") << true;
+        QTest::newRow("after it was written, before its first frame") << false;
+    }
+
+    void aWordTypedBeforeItsFirstFrameSetsNoRecord()
+    {
+        QFETCH(bool, beforeTheQuestion);
         WindowFixture fixture;
         MainWindow& window = startShown(fixture);
         const GameSession& session = window.game().session();
         typeWord(fixture, window.inputLine(), QStringLiteral("кот"));
-        // Enter went down before the question was there; it is handled 200 ms after.
-        const quint64 early = stampAt(fixture.clock.monotonicMs());
+        quint64 early = stampAt(fixture.clock.monotonicMs());
         fixture.clock.advance(500);
+        const qint64 written = fixture.clock.monotonicMs();
+        if (!beforeTheQuestion)
+            early = stampAt(written + 20);
         askAndShow(fixture, fixture.questionDelay());
         fixture.clock.advance(200);
-        window.inputLine().setText(session.currentWord);
+        const QString word = session.currentWord;
+        window.inputLine().setText(word);
         sendKey(window.inputLine(), QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), early);
         QCOMPARE(announced(window.transcript()), 200);
+        QCOMPARE(session.streak, 1);
+        QCOMPARE(window.game().records().recordFor(int(word.size())), RecordTable::NoRecord);
+    }
+
+    // A key with a stamp of someone's choosing (any client of the display may send one)
+    // among the player's own keys: neither a stray key nor a forged Enter times the answer
+    // earlier than the player typed it, and no record is set that was not typed.
+    void aForgedStampAmongRealKeysBendsNoAnswer_data()
+    {
+        QTest::addColumn<qint64>("stampOffset");
+        QTest::addColumn<bool>("forgedEnter"); // else a Shift while the word is typed
+        QTest::addColumn<qint64>("shift"); // the forged stamp from the true one at its sending
+        QTest::addColumn<bool>("equalToTheLastLetter");
+        QTest::addColumn<int>("expected"); // the time announced
+        QTest::addColumn<bool>("record");
+        const QList<std::pair<QByteArray, qint64>> clocks {
+            { "", StampOffset },
+            // The stamps pass 2^32 while the word is typed.
+            { ", stamps wrapping at 32 bits", 0x1'0000'0000LL - 1'000'000 - 4'000 },
+        };
+        for (const auto& [clock, offset] : clocks) {
+            const auto row = [&clock](const char* name) { return QByteArray(name + clock).constData(); };
+            // The player's answer goes down 12.03 s after the question and is handled after
+            // a stall of 1.5 s.
+            QTest::newRow(row("a Shift stamped 10 s ahead"))
+                << offset << false << qint64(10'000) << false << 12'030 << true;
+            QTest::newRow(row("a Shift stamped 3 s behind"))
+                << offset << false << qint64(-3'000) << false << 12'030 << true;
+            QTest::newRow(row("a Shift stamped as the letter before"))
+                << offset << false << qint64(0) << true << 12'030 << true;
+            QTest::newRow(row("a Shift stamped 20 days away"))
+                << offset << false << qint64(20LL * 24 * 3600 * 1000) << false << 12'030 << true;
+            QTest::newRow(row("a Shift stamped 2^31 ms away"))
+                << offset << false << qint64(0x8000'0000LL) << false << 12'030 << true;
+            // The word is typed 2.9 s after the question; an Enter that the player did not
+            // press is handled at 3.03 s: the time is its handling.
+            QTest::newRow(row("an Enter stamped 2.92 s behind"))
+                << offset << true << qint64(-2'920) << false << 3'030 << true;
+            QTest::newRow(row("an Enter stamped as the last letter"))
+                << offset << true << qint64(0) << true << 3'030 << true;
+            QTest::newRow(row("an Enter stamped 10 s ahead"))
+                << offset << true << qint64(10'000) << false << 3'030 << true;
+        }
+    }
+
+    void aForgedStampAmongRealKeysBendsNoAnswer()
+    {
+        QFETCH(qint64, stampOffset);
+        QFETCH(bool, forgedEnter);
+        QFETCH(qint64, shift);
+        QFETCH(bool, equalToTheLastLetter);
+        QFETCH(int, expected);
+        QFETCH(bool, record);
+        s_stampOffset = stampOffset;
+        WindowFixture fixture;
+        MainWindow& window = startShown(fixture);
+        InputLine& input = window.inputLine();
+        // The player's own keys teach the clock first.
+        typeWord(fixture, input, QStringLiteral("!пауз"));
+        input.clear();
+        askAndShow(fixture, fixture.questionDelay());
+        const qint64 shown = fixture.clock.monotonicMs();
+        const GameSession& session = window.game().session();
+        const QString word = session.currentWord;
+        // typeWord leaves 30 ms after each letter.
+        const auto forge = [&](int key, const QString& text, qint64 lastLetter) {
+            const quint64 stamp = equalToTheLastLetter
+                ? stampAt(lastLetter)
+                : stampAt(fixture.clock.monotonicMs()) + quint64(shift);
+            sendKey(input, QEvent::KeyPress, key, text, quint32(stamp) == 0 ? 1 : stamp);
+        };
+        if (forgedEnter) {
+            fixture.clock.advance(2'900);
+            typeWord(fixture, input, word);
+            fixture.clock.advance(shown + 3'030 - fixture.clock.monotonicMs());
+            forge(Qt::Key_Return, QStringLiteral("\r"), shown + 2'900 + 30 * (word.size() - 1));
+        } else {
+            fixture.clock.advance(11'000);
+            typeWord(fixture, input, word.left(1));
+            forge(Qt::Key_Shift, QString(), fixture.clock.monotonicMs() - 30);
+            typeWord(fixture, input, word.mid(1));
+            fixture.clock.advance(shown + 12'030 - fixture.clock.monotonicMs());
+            pressEnterHandledAfter(fixture, input, 1'500);
+        }
+        QCOMPARE(announced(window.transcript()), expected);
+        QCOMPARE(session.streak, 1);
+        QCOMPARE(
+            window.game().records().recordFor(int(word.size())), record ? expected : RecordTable::NoRecord);
     }
 
     void aKeyWithoutStampIsTimedWhenHandled()
@@ -208,14 +258,14 @@ private Q_SLOTS:
         fixture.clock.advance(700 - 6 * 30);
         pressEnterHandledAfter(fixture, input, 2000);
         QVERIFY(session.paused);
-        QCOMPARE(session.pauseCarryOver, 700);
+        QCOMPARE(session.questionClock.pauseCarryOver(), 700);
         // Paused for a minute; "!продолжим" handled 1.5 s after its key.
         fixture.clock.advance(60'000);
         typeWord(fixture, input, QStringLiteral("!продолжим"));
         const qint64 resumed = fixture.clock.monotonicMs();
         pressEnterHandledAfter(fixture, input, 1500);
         QVERIFY(!session.paused);
-        QCOMPARE(session.questionStart, resumed);
+        QCOMPARE(session.questionClock.questionStart(), resumed);
         // The answer 400 ms after the resume's key: 0.7 + 0.4 s in all.
         typeWord(fixture, input, session.currentWord);
         fixture.clock.advance(400 - (fixture.clock.monotonicMs() - resumed));
@@ -273,14 +323,14 @@ private Q_SLOTS:
         submit(&window.inputLine(), QStringLiteral("!поехали"));
         fixture.questionDelay().fire(); // never painted: the window is not shown
         const GameSession& session = window.game().session();
-        const qint64 start = session.questionStart;
+        const qint64 start = session.questionClock.questionStart();
         fixture.clock.advance(500);
         submit(&window.inputLine(), QStringLiteral("!пауза"));
-        QCOMPARE(session.pauseCarryOver, 500);
+        QCOMPARE(session.questionClock.pauseCarryOver(), 500);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
-        QCOMPARE(session.questionStart, start);
+        QCOMPARE(session.questionClock.questionStart(), start);
     }
 };
 

@@ -30,6 +30,11 @@ private Q_SLOTS:
             << chat.botLine(QStringLiteral("          \"!топ\"    - лучшие результаты"))
             << "\"!топ\" - лучшие результаты";
         QTest::newRow("the player's own line") << chat.playerLine(QStringLiteral("кот")) << QString();
+        // Longer than a bot line's header: nothing of it either, not its tail.
+        QTest::newRow("the player's own long line")
+            << chat.playerLine(QStringLiteral("кот и пёс идут гулять по длинной улице")) << QString();
+        QTest::newRow("the player's own line, as a bot would speak")
+            << chat.playerLine(QStringLiteral("<Lexiquester> Игра началась! Общие очки: 100")) << QString();
         QTest::newRow("a blank line") << ChatLine {} << QString();
         QTest::newRow("a ruler") << ChatLine { QString(20, u' ') + QString(70, u'-') } << QString();
         QTest::newRow("the question's word")
@@ -89,7 +94,7 @@ private Q_SLOTS:
 
         open = QStringLiteral("кот");
         chat.writeQuestionBlock(QStringLiteral("Слово № 3 из 10.     (Букв: 3)"), QString(30, u' ') + "кот");
-        chat.sayPlayerLine(QStringLiteral("пёс"));
+        chat.sayPlayerLine(QStringLiteral("пёс и кот идут гулять по длинной улице"));
         announcer.announce(QStringLiteral("Похоже, включена латинская раскладка: rjn → КОТ"));
         QTRY_COMPARE(announced.size(), 2);
         QCOMPARE(announced.at(1).at(0).toString(), question);

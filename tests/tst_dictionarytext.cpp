@@ -2,9 +2,11 @@
 #include "TestText.h"
 #include "core/dictionary/DictionaryFile.h"
 #include "core/platform/Failure.h"
+#include "core/platform/SystemReason.h"
 #include "core/text/FileText.h"
 #include "core/text/LineSplitter.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
@@ -236,11 +238,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
         QTest::newRow("FIFO") << "fifo"
-                              << "It is a named pipe (FIFO), not a regular file.";
+                              << "Это именованный канал (FIFO), а не обычный файл.";
         QTest::newRow("device") << "device"
-                                << "It is a device, not a regular file.";
+                                << "Это устройство, а не обычный файл.";
         QTest::newRow("socket") << "socket"
-                                << "It is a socket, not a regular file.";
+                                << "Это сокет, а не обычный файл.";
     }
 
     void whatIsNoRegularFileIsRefusedBeforeOpening()
@@ -270,7 +272,7 @@ private Q_SLOTS:
         if (socketFd >= 0)
             ::close(socketFd);
         QCOMPARE(fixture.dialogs.messages,
-            QStringList { QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason) });
+            QStringList { QStringLiteral("Не удается открыть файл «%1». %2").arg(path, reason) });
         // The previous dictionary stays, as for any file that cannot be opened.
         QCOMPARE(fixture.dictionary.wordQueue().toList(), QStringList({ "кот*cat", "пёс", "*note" }));
         QCOMPARE(fixture.dictionary.dictionarySize(), 3);
@@ -285,13 +287,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("2 GB") << (qint64(2) << 30) << QByteArray() << "It is larger than 128 MiB.";
+        QTest::newRow("2 GB") << (qint64(2) << 30) << QByteArray() << "Файл больше 128 МиБ.";
         QTest::newRow("just over the limit")
-            << DictionaryFile::MaximumSize + 1 << QByteArray() << "It is larger than 128 MiB.";
+            << DictionaryFile::MaximumSize + 1 << QByteArray() << "Файл больше 128 МиБ.";
         QTest::newRow("an entry over the limit")
             << qint64(0)
             << QByteArray("кот\n" + QByteArray(DictionaryFile::MaximumEntryLength + 1, 'w') + "\n")
-            << "Line 2 is longer than 65536 characters, too long for a dictionary entry.";
+            << "Строка 2 длиннее 65536 знаков: такой записи словаря не бывает.";
     }
 
     void absurdDictionariesAreRefusedAtOnce()
@@ -308,24 +310,46 @@ private Q_SLOTS:
         fixture.dictionaryName.setText(QStringLiteral("huge"));
         fixture.loadDictionary();
         QCOMPARE(fixture.dialogs.messages,
-            QStringList { QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason) });
+            QStringList { QStringLiteral("Не удается открыть файл «%1». %2").arg(path, reason) });
         QCOMPARE(fixture.dictionary.dictionarySize(), 3);
         QVERIFY(failureOf([&] { fixture.dictionary.refillWordQueue(); }).endsWith(reason));
     }
 
-    void aMissingFileAndAFolderKeepTheSystemsReason()
+    // Every reason in Russian, whatever language the C library speaks.
+    void theSystemsReasonIsSaidInRussian_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such file") << "dic/none"
+                                      << "Такого файла или папки нет.";
+        QTest::newRow("a folder") << "dic"
+                                  << "Это папка, а не файл.";
+        QTest::newRow("through a file") << "dic/dict/more"
+                                        << "Часть пути — не папка.";
+        QTest::newRow("a name too long") << "dic/" + QString(300, u'я') << "Слишком длинное имя.";
+    }
+
+    void theSystemsReasonIsSaidInRussian()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
         GameFixture fixture;
-        const QString missing = failureOf([&] { DictionaryFile::readBytes(fixture.filePath("dic/none")); });
-        QCOMPARE(missing,
-            QStringLiteral("Cannot open file \"%1\". No such file or directory")
-                .arg(fixture.filePath("dic/none")));
-        const QString folder = failureOf([&] { DictionaryFile::readBytes(fixture.filePath("dic")); });
-        QVERIFY2(folder.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(fixture.filePath("dic"))),
-            qPrintable(folder));
-        QVERIFY2(
-            folder.size() > QStringLiteral("Cannot open file \"%1\". ").arg(fixture.filePath("dic")).size(),
-            qPrintable(folder));
+        fixture.writeFile(QStringLiteral("dic/dict"), "кот\n");
+        QCOMPARE(failureOf([&] { DictionaryFile::readBytes(fixture.filePath(name)); }),
+            QStringLiteral("Не удается открыть файл «%1». %2").arg(fixture.filePath(name), reason));
+    }
+
+    void everySystemErrorIsARussianSentence()
+    {
+        for (int error = 1; error < 134; ++error) {
+            const QString reason = SystemReason::of(error);
+            QVERIFY2(reason.endsWith(u'.') && reason.contains(QRegularExpression(QStringLiteral("[а-я]{4}"))),
+                qPrintable(reason));
+            // Latin letters only in the system's name of the error, such as ENOEXEC.
+            QString rest = reason;
+            rest.remove(QRegularExpression(QStringLiteral("\\bE[A-Z0-9]+\\b|FIFO")));
+            QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(reason));
+        }
     }
 };
 

@@ -45,9 +45,8 @@ private Q_SLOTS:
         // Longer, a question would take the window minutes to show: the file is refused.
         QTest::newRow("one line of 10 MB")
             << QByteArray(10 * 1024 * 1024, 'w') << -1
-            << QStringList({ QStringLiteral("Cannot open file \"%1\". Line 1 is longer "
-                                            "than 65536 characters, too long for a "
-                                            "dictionary entry.") });
+            << QStringList({ QStringLiteral("Не удается открыть файл «%1». Строка 1 длиннее "
+                                            "65536 знаков: такой записи словаря не бывает.") });
         QTest::newRow("nothing") << QByteArray() << 0 << QStringList({ QStringLiteral("Словарь пустой") });
     }
 
@@ -77,9 +76,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
         QTest::newRow("a FIFO") << "fifo"
-                                << "It is a named pipe (FIFO), not a regular file.";
+                                << "Это именованный канал (FIFO), а не обычный файл.";
         QTest::newRow("a device") << "device"
-                                  << "It is a device, not a regular file.";
+                                  << "Это устройство, а не обычный файл.";
     }
 
     void dictionariesThatAreNoFiles()
@@ -97,7 +96,7 @@ private Q_SLOTS:
         fixture.writeFile(QStringLiteral("Settings.ini"), "[settings]\ndic=odd\n");
         MainWindow& window = fixture.start();
         QCOMPARE(fixture.dialogs.messages,
-            QStringList({ QStringLiteral("Cannot open file \"%1\". %2")
+            QStringList({ QStringLiteral("Не удается открыть файл «%1». %2")
                               .arg(QDir::toNativeSeparators(path), reason) }));
         QCOMPARE(window.transcript().lineCount(), 0);
     }

@@ -211,7 +211,7 @@ private Q_SLOTS:
         fixture.clock.advance(500);
         fixture.submit(QStringLiteral("кошка"));
         QCOMPARE(fixture.game.records().recordFor(5), 3500);
-        QCOMPARE(fixture.game.session().pauseCarryOver, 0);
+        QCOMPARE(fixture.game.session().questionClock.pauseCarryOver(), 0);
     }
 
     void aPauseWithNoQuestionDoesNotCountForTheNext()
@@ -240,6 +240,48 @@ private Q_SLOTS:
         QCOMPARE(fixture.game.session().sessionPoints, 61);
         QVERIFY(!fixture.sound.played.contains(QStringLiteral("/s/record.wav")));
         QCOMPARE(fixture.view.bodies().last(), bot("Общие очки: 61;  Очки за сеанс: 61;  Цепочка: 1"));
+    }
+
+    // The records have 50 slots, for the lengths 1 to 50: a word of each of those lengths
+    // sets its own record, with its line and sound, and a longer word sets none.
+    void eachLengthWithASlotSetsItsRecord_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("slot");
+        QTest::newRow("1 letter") << 1 << true;
+        QTest::newRow("2 letters") << 2 << true;
+        QTest::newRow("49 letters") << 49 << true;
+        QTest::newRow("50 letters") << 50 << true;
+        QTest::newRow("51 letters") << 51 << false;
+        QTest::newRow("60 letters") << 60 << false;
+    }
+
+    void eachLengthWithASlotSetsItsRecord()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, slot);
+        const QString word(length, u'ы');
+        GameFixture fixture(word.toUtf8() + "\n");
+        fixture.sounds.setPath(3, QStringLiteral("/s/record.wav"));
+        fixture.loadDictionary();
+        fixture.ask();
+        fixture.clock.advance(4321);
+        const qsizetype before = fixture.view.lines.size();
+        fixture.submit(word);
+        QCOMPARE(fixture.game.session().sessionPoints, length + 1);
+        const QStringList written = fixture.view.bodies().mid(before);
+        const QString recordLine
+            = bot(QStringLiteral("Установлен новый рекорд скорости для слова из %1 букв!").arg(length));
+        QCOMPARE(written.contains(recordLine), slot);
+        QCOMPARE(fixture.sound.played.contains(QStringLiteral("/s/record.wav")), slot);
+        for (int other = 1; other <= RecordTable::Slots; ++other)
+            QCOMPARE(fixture.game.records().recordFor(other), other == length ? 4321 : RecordTable::NoRecord);
+        const qsizetype listed = fixture.view.lines.size();
+        fixture.submit(QStringLiteral("!топ"));
+        QCOMPARE(fixture.view.bodies().mid(listed),
+            slot ? QStringList { bot(
+                QStringLiteral("Рекорд слова длиной %1 букв - 4.32 секунды").arg(length)) }
+                 : QStringList());
     }
 
     void fiftyLettersUseTheLastSlot()

@@ -5,6 +5,7 @@
 #include "core/settings/StoredSettings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <future>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,8 +120,21 @@ private Q_SLOTS:
             QVERIFY(writeFile(target, profile));
         QVERIFY(makeLink(target, settings(), playersLink ? ::geteuid() : Nobody));
 
+        // Someone else's link is told at the start, once: the save replaces it.
+        QString problem;
+        SettingsFile::read(settings(), &problem);
+        QCOMPARE(problem,
+            playersLink
+                ? QString()
+                : QStringLiteral("%1 — символическая ссылка, которую создал другой пользователь (nobody). "
+                                 "Игра не читает настройки через чужую ссылку и начинает с настроек по "
+                                 "умолчанию; при закрытии ссылка будет заменена новым файлом настроек, "
+                                 "а то, на что она указывает, останется нетронутым.")
+                      .arg(settings()));
         StoredSettings stored = withPoints(12);
         QVERIFY(SettingsFile::save(settings(), stored, StoredSettings {}));
+        SettingsFile::read(settings(), &problem);
+        QCOMPARE(problem, QString());
         if (playersLink) {
             QCOMPARE(linkTarget(settings()), target);
             const QByteArray written = readFile(target);
@@ -223,9 +238,9 @@ private Q_SLOTS:
             expected);
     }
 
-    // A save waits for another copy's save to end; one that holds the lock too long is
-    // not waited for without end, and no file appears beside the settings for the lock.
-    void aSaveWaitsForTheOtherCopyAndNoLonger()
+    // A save waits for another copy's save to end, and no file appears beside the settings
+    // for the lock.
+    void aSaveWaitsForTheOtherCopy()
     {
         QVERIFY(SettingsFile::write(settings(), withPoints(100)));
         std::future<bool> saved;
@@ -241,12 +256,52 @@ private Q_SLOTS:
         }
         QVERIFY(saved.get());
         QCOMPARE(SettingsFile::read(settings()).totalPoints, 125);
-
-        const FolderLock hung(folder(), std::chrono::milliseconds(0));
-        QVERIFY(hung.locked());
-        QVERIFY(SettingsFile::save(settings(), withPoints(130), withPoints(125)));
-        QCOMPARE(SettingsFile::read(settings()).totalPoints, 130);
         QCOMPARE(entries(folder()), QStringList { QStringLiteral("Settings.ini") });
+    }
+
+    // A copy stopped (SIGSTOP) while it holds the lock is not waited for: the save ends
+    // within 5 s, its points and records wait beside the file, the next start shows them,
+    // and the next save takes them in, once.
+    void aStoppedHolderIsNotWaitedFor()
+    {
+        StoredSettings start = withPoints(125);
+        start.records.setRecord(4, 1500);
+        QVERIFY(SettingsFile::write(settings(), start));
+        const pid_t holder = fork();
+        if (holder == 0) {
+            const FolderLock lock(folder(), std::chrono::milliseconds(0));
+            if (!lock.locked())
+                _exit(1);
+            ::raise(SIGSTOP);
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(holder, &status, WUNTRACED), holder);
+        QVERIFY(WIFSTOPPED(status));
+
+        StoredSettings mine = start;
+        mine.totalPoints = 130;
+        mine.records.setRecord(4, 1100);
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(SettingsFile::save(settings(), mine, start));
+        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(SettingsFile::read(settings()).totalPoints, 130);
+        QCOMPARE(SettingsFile::read(settings()).records.recordFor(4), 1100);
+        QCOMPARE(entries(folder()).size(), 2);
+
+        ::kill(holder, SIGKILL);
+        QCOMPARE(waitpid(holder, &status, 0), holder);
+        // The next copy started with 130 and won 2.
+        const StoredSettings next = SettingsFile::read(settings());
+        StoredSettings closing = next;
+        closing.totalPoints = 132;
+        QVERIFY(SettingsFile::save(settings(), closing, next));
+        QCOMPARE(entries(folder()), QStringList { QStringLiteral("Settings.ini") });
+        const StoredSettings found = SettingsFile::read(settings());
+        QCOMPARE(found.totalPoints, 132);
+        QCOMPARE(found.records.recordFor(4), 1100);
+        QVERIFY(readFile(settings()).contains("\noch=132\n"));
     }
 
     // A file far larger than any the game writes still gives its settings; what could not
@@ -336,17 +391,225 @@ private Q_SLOTS:
         QCOMPARE(entries(folder()), QStringList { QStringLiteral("Settings.ini") });
     }
 
-    // The player's own file keeps its permissions across a save.
-    void theFileKeepsItsPermissions()
+    // The player's own file keeps its permissions across a save where the player may read
+    // and write it; otherwise the new file is the player's alone (0600), never one the next
+    // start cannot read. A mode-000 file is not readable by its owner: kept aside, and the
+    // next start reads the new file with nothing to tell.
+    void theNewFileHasAModeThePlayerCanRead_data()
     {
-        QVERIFY(writeFile(settings(), "[settings]\n"));
-        QVERIFY(::chmod(QFile::encodeName(settings()).constData(), 0600) == 0);
-        QVERIFY(SettingsFile::save(settings(), withPoints(1), StoredSettings {}));
+        QTest::addColumn<int>("oldMode");
+        QTest::addColumn<int>("newMode");
+        QTest::newRow("0600 stays") << 0600 << 0600;
+        QTest::newRow("0640 stays") << 0640 << 0640;
+        QTest::newRow("0644 stays") << 0644 << 0644;
+        QTest::newRow("0755 stays") << 0755 << 0755;
+        QTest::newRow("0400 (not writable) gives 0600") << 0400 << 0600;
+        QTest::newRow("0200 (not readable) gives 0600") << 0200 << 0600;
+        QTest::newRow("0044 (the owner shut out) gives 0600") << 0044 << 0600;
+        QTest::newRow("0000 gives 0600") << 0000 << 0600;
+    }
+
+    void theNewFileHasAModeThePlayerCanRead()
+    {
+        QFETCH(int, oldMode);
+        QFETCH(int, newMode);
+        if (::geteuid() != 0)
+            QSKIP("the player is played by the user nobody, made by root");
+        QVERIFY(writeFile(settings(), "[settings]\noch=500\n"));
+        const QByteArray file = QFile::encodeName(settings());
+        QVERIFY(::chown(QFile::encodeName(folder()).constData(), Nobody, Nobody) == 0);
+        QVERIFY(::chown(file.constData(), Nobody, Nobody) == 0);
+        QVERIFY(::chmod(file.constData(), mode_t(oldMode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_root.path()).constData(), 0755) == 0);
+        const bool readable = (oldMode & 0400) != 0;
+        QVERIFY(asNobody([&] {
+            QString problem;
+            const StoredSettings stored = SettingsFile::read(settings(), &problem);
+            if (problem.isEmpty() != readable || stored.totalPoints != (readable ? 500 : 0))
+                return false;
+            StoredSettings closing = stored;
+            closing.totalPoints += 4;
+            if (!SettingsFile::save(settings(), closing, stored))
+                return false;
+            // The next start reads it, with nothing to tell.
+            const StoredSettings next = SettingsFile::read(settings(), &problem);
+            return problem.isEmpty() && next.totalPoints == closing.totalPoints;
+        }));
         struct stat info
         {
         };
-        QVERIFY(::stat(QFile::encodeName(settings()).constData(), &info) == 0);
-        QCOMPARE(int(info.st_mode & 07777), 0600);
+        QVERIFY(::stat(file.constData(), &info) == 0);
+        QCOMPARE(int(info.st_mode & 07777), newMode);
+        QCOMPARE(info.st_uid, Nobody);
+        const QStringList expected = readable
+            ? QStringList { QStringLiteral("Settings.ini") }
+            : QStringList { QStringLiteral("Settings.ini"), QStringLiteral("Settings.ini.unreadable") };
+        QCOMPARE(entries(folder()), expected);
+    }
+
+    // A file kept aside never replaces a file: a name that is taken is left as it is and the
+    // next number is used; a name that holds this very file already (a save cut short after
+    // it gave the file its second name) is used again.
+    void anAsideNameNeverReplacesAFile_data()
+    {
+        QTest::addColumn<bool>("playersOwn");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<bool>("alreadyAside");
+        QTest::addColumn<QString>("keptAs");
+        const QString aside = QStringLiteral("Settings.ini.unreadable");
+        // The player's own file of mode 000 gets a second name; another user's, which the
+        // player may not link, swaps names with the new file.
+        for (const bool playersOwn : { true, false }) {
+            const char* owner = playersOwn ? "the player's file" : "another user's file";
+            QTest::addRow("%s, the name is free", owner) << playersOwn << QStringList() << false << aside;
+            QTest::addRow("%s, the name is taken", owner)
+                << playersOwn << QStringList { aside } << false << aside + QStringLiteral("-2");
+            QTest::addRow("%s, two names are taken", owner)
+                << playersOwn << QStringList { aside, aside + QStringLiteral("-2") } << false
+                << aside + QStringLiteral("-3");
+            QTest::addRow("%s, the name holds this file already", owner)
+                << playersOwn << QStringList() << true << aside;
+        }
+    }
+
+    void anAsideNameNeverReplacesAFile()
+    {
+        QFETCH(bool, playersOwn);
+        QFETCH(QStringList, taken);
+        QFETCH(bool, alreadyAside);
+        QFETCH(QString, keptAs);
+        if (::geteuid() != 0)
+            QSKIP("the player is played by the user nobody, made by root");
+        const QByteArray old("[settings]\noch=500\n");
+        QVERIFY(writeFile(settings(), old));
+        for (const QString& name : std::as_const(taken))
+            QVERIFY(writeFile(folder() + u'/' + name, "someone's " + name.toUtf8()));
+        const QByteArray file = QFile::encodeName(settings());
+        if (alreadyAside)
+            QVERIFY(::link(file.constData(), QFile::encodeName(folder() + u'/' + keptAs).constData()) == 0);
+        QVERIFY(::chmod(file.constData(), playersOwn ? 0 : 0600) == 0);
+        if (playersOwn)
+            QVERIFY(::chown(file.constData(), Nobody, Nobody) == 0);
+        QVERIFY(::chown(QFile::encodeName(folder()).constData(), Nobody, Nobody) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_root.path()).constData(), 0755) == 0);
+        QVERIFY(asNobody([&] {
+            const StoredSettings stored = SettingsFile::read(settings());
+            return SettingsFile::save(settings(), withPoints(4), stored);
+        }));
+        for (const QString& name : std::as_const(taken))
+            QCOMPARE(readFile(folder() + u'/' + name), "someone's " + name.toUtf8());
+        QCOMPARE(readFile(folder() + u'/' + keptAs), old);
+        QStringList expected = taken;
+        expected << QStringLiteral("Settings.ini") << keptAs;
+        expected.sort();
+        QCOMPARE(entries(folder()), expected);
+        QVERIFY(readFile(settings()).contains("\noch=4\n"));
+    }
+
+    // A save abandoned at its last step leaves the old file as it was and nothing beside it,
+    // also the aside name it had given the old file.
+    void anAbandonedSaveLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("keepOldAs");
+        QTest::addColumn<bool>("othersFile");
+        QTest::newRow("a plain save") << QString() << false;
+        QTest::newRow("the old file given a second name") << QStringLiteral(".unreadable") << false;
+        QTest::newRow("another user's file, to swap names with") << QStringLiteral(".unreadable") << true;
+    }
+
+    void anAbandonedSaveLeavesNothing()
+    {
+        QFETCH(QString, keepOldAs);
+        QFETCH(bool, othersFile);
+        if (othersFile && ::geteuid() != 0)
+            QSKIP("another user's file needs root to be made");
+        const QByteArray old("[settings]\noch=500\n");
+        QVERIFY(writeFile(settings(), old));
+        const auto abandon = [&] {
+            quint64 offered = 0;
+            const bool written
+                = PlayerFile::write(settings(), "[settings]\noch=1\n", keepOldAs, [&](quint64 identity) {
+                      offered = identity;
+                      return false;
+                  });
+            return !written && offered != 0;
+        };
+        if (othersFile) {
+            QVERIFY(::chown(QFile::encodeName(folder()).constData(), Nobody, Nobody) == 0);
+            QVERIFY(::chmod(QFile::encodeName(m_root.path()).constData(), 0755) == 0);
+            QVERIFY(asNobody(abandon));
+        } else {
+            QVERIFY(abandon());
+        }
+        QCOMPARE(readFile(settings()), old);
+        QCOMPARE(entries(folder()), QStringList { QStringLiteral("Settings.ini") });
+    }
+
+    // In a file too large to be read at once, a line of 64 KiB is kept whole and a line one
+    // byte longer is cut to 64 KiB, also where it spans two reads; the keys after it are read.
+    void aLineIsKeptUpToTheLimit_data()
+    {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("startsAt");
+        QTest::newRow("64 KiB") << PlayerFile::LineLimit << qint64(11);
+        QTest::newRow("64 KiB + 1 byte") << PlayerFile::LineLimit + 1 << qint64(11);
+        QTest::newRow("64 KiB + 1 byte across two reads")
+            << PlayerFile::LineLimit + 1 << qint64((1 << 20) - 100);
+    }
+
+    void aLineIsKeptUpToTheLimit()
+    {
+        QFETCH(qint64, length);
+        QFETCH(qint64, startsAt);
+        QByteArray text = "[settings]\n";
+        // Comment lines up to where the long line starts.
+        while (text.size() < startsAt) {
+            const qint64 room = startsAt - text.size();
+            text += room > 1000 ? ';' + QByteArray(998, 'c') + '\n' : ';' + QByteArray(room - 2, 'c') + '\n';
+        }
+        QCOMPARE(text.size(), startsAt);
+        QByteArray line(length, 'x');
+        line.replace(0, 7, "sound1=");
+        text += line + "\nbig=0\n";
+        {
+            QFile file(settings());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(text), text.size());
+            const QByteArray filler = QByteArray("filler=") + QByteArray(1016, 'f') + '\n';
+            QByteArray block;
+            while (block.size() < (1 << 20))
+                block += filler;
+            for (qint64 written = 0; written <= PlayerFile::WholeReadLimit; written += block.size())
+                QCOMPARE(file.write(block), block.size());
+        }
+        const PlayerFile::Contents contents = PlayerFile::read(settings());
+        const qsizetype lineStart = contents.bytes.indexOf("\nsound1=") + 1;
+        QVERIFY(lineStart > 0);
+        const qsizetype lineEnd = contents.bytes.indexOf('\n', lineStart);
+        QCOMPARE(lineEnd - lineStart, qsizetype(std::min(length, PlayerFile::LineLimit)));
+        QVERIFY(contents.bytes.mid(lineEnd, 7) == "\nbig=0\n");
+        QCOMPARE(SettingsFile::read(settings()).capitals, false);
+    }
+
+    // What a save cut short by a kill left beside the file (its temporary file, a pending
+    // save already counted) goes at the next save; other files stay.
+    void leftoversGoAtTheNextSave()
+    {
+        QVERIFY(SettingsFile::write(settings(), withPoints(10)));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Settings.ini.tmp-abc123"), "[settings]\noch=99"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Settings.ini.tmp-"), ""));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Settings.ini.pending-x1.counted-")
+                + QString::number(PlayerFile::identity(settings())),
+            "[settings]\noch=50\n"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/notes.tmp-1"), "mine"));
+        // A pending save cut short while it was written under a temporary name counts nothing.
+        QVERIFY(writeFile(folder() + QStringLiteral("/Settings.ini.pending-x2.tmp-y"), "[settings]\noch=4"));
+        const StoredSettings stored = SettingsFile::read(settings());
+        QCOMPARE(stored.totalPoints, 10);
+        QVERIFY(SettingsFile::save(settings(), withPoints(12), stored));
+        QCOMPARE(entries(folder()),
+            (QStringList { QStringLiteral("notes.tmp-1"), QStringLiteral("Settings.ini") }));
+        QCOMPARE(SettingsFile::read(settings()).totalPoints, 12);
     }
 };
 

@@ -399,10 +399,11 @@ private Q_SLOTS:
             const FileSizeLimit full(1000);
             problem = places.prepare();
         }
-        QVERIFY2(problem.startsWith(QStringLiteral("Cannot copy the dictionary \"%1big\" into \"%2\". ")
+        QVERIFY2(problem.startsWith(QStringLiteral("Не удается скопировать словарь «%1big» в папку «%2». ")
                                         .arg(shipped, QDir::cleanPath(places.dictionaryFolder()))),
             qPrintable(problem));
-        QVERIFY2(problem.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(problem));
+        QVERIFY2(
+            problem.endsWith(QStringLiteral("Файл больше, чем разрешено записать.")), qPrintable(problem));
         QCOMPARE(entries(m_player.dataHome + QStringLiteral("/lexiquester")), QStringList());
 
         QCOMPARE(places.prepare(), QString());

@@ -163,8 +163,14 @@ private Q_SLOTS:
             WindowFixture fixture(QByteArray("кот\n"));
             MainWindow& window = fixture.start();
             window.show();
+            if (!QTest::qWaitForWindowExposed(&window))
+                return QByteArray("the window was not shown");
             submit(&window.inputLine(), QStringLiteral("!поехали"));
             fixture.questionDelay().fire();
+            // The record is the player's once the word is on screen.
+            if (!QTest::qWaitFor(
+                    [&window] { return window.game().session().questionClock.firstFrame().has_value(); }))
+                return QByteArray("the question was not shown");
             fixture.clock.advance(1234);
             submit(&window.inputLine(), QStringLiteral("кот"));
             if (byCommand) {

@@ -34,6 +34,22 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(fixture.filePath(QStringLiteral("Settings.ini"))));
     }
 
+    // A termination signal while a start-up message box was open: the window goes without a
+    // save, by its close or its destruction, and the file stays as it was.
+    void aStartCutShortSavesNothing()
+    {
+        WindowFixture fixture;
+        fixture.writeFile(QStringLiteral("Settings.ini"), "[settings]\noch=100\n");
+        MainWindow& window = fixture.start();
+        window.game().session().totalPoints = 150;
+        window.endWithoutSaving();
+        window.close();
+        fixture.stop();
+        QCOMPARE(fixture.readFile(QStringLiteral("Settings.ini")), QByteArray("[settings]\noch=100\n"));
+        QCOMPARE(QDir(fixture.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList { QStringLiteral("dic"), QStringLiteral("Settings.ini") }));
+    }
+
     void aFailedSaveIsShownWhileTheWindowIsStillThere()
     {
         WindowFixture fixture;

@@ -22,7 +22,7 @@ private Q_SLOTS:
     }
 
     // The window opens at its stored outer size, the decoration included, and "!выход"
-    // closes it and saves what the window had.
+    // closes it and saves its size, with the stored position as it was.
     void startAndQuit()
     {
         WindowFixture fixture;
@@ -50,9 +50,10 @@ private Q_SLOTS:
         QSettings stored(fixture.filePath(QStringLiteral("Settings.ini")), QSettings::IniFormat);
         QCOMPARE(stored.value(QStringLiteral("Position/W")).toInt(), 1000);
         QCOMPARE(stored.value(QStringLiteral("Position/H")).toInt(), 600);
-        // A Wayland client is told no position: what is saved is what the toolkit reports.
-        qInfo("saved position %d, %d", stored.value(QStringLiteral("Position/X")).toInt(),
-            stored.value(QStringLiteral("Position/Y")).toInt());
+        // A Wayland client is told no position: the stored one is kept, not the place the
+        // toolkit would report (where the window was asked to go, or 0, 0).
+        QCOMPARE(stored.value(QStringLiteral("Position/X")).toInt(), 10);
+        QCOMPARE(stored.value(QStringLiteral("Position/Y")).toInt(), 10);
     }
 };
 

@@ -23,6 +23,9 @@ ATTACKER = 12345  # another unprivileged user, who needs no entry in the passwor
 BOT = " <Lexiquester> "
 WORD = "кот"
 SEED = "[settings]\nottime=1\ndotime=1\noch={points}\n"
+FOREIGN_LINK = ("{path} — символическая ссылка, которую создал другой пользователь ({owner}). Игра не читает "
+                "настройки через чужую ссылку и начинает с настроек по умолчанию; при закрытии ссылка будет "
+                "заменена новым файлом настроек, а то, на что она указывает, останется нетронутым.")
 
 
 def skip(reason):
@@ -172,7 +175,12 @@ def links_of_the_player(s, check):
         os.symlink(target, link)
         if owner != os.getuid():
             os.lchown(link, owner, owner)
-        g = s.game(folder)
+        # Someone else's link is not read through: the player is told once, at the start.
+        told = s.boxes(link + " — символическая ссылка") if owner != os.getuid() else None
+        g = s.game(folder, before_window=told)
+        if told:
+            check(told.seen == [FOREIGN_LINK.format(path=link, owner="nobody")],
+                  f"{case}: the player is told ({told.seen!r})")
         check(s.quit(g) == 0, f"{case}: the game closes")
         if owner == os.getuid():
             check(os.path.islink(link) and os.readlink(link) == target, f"{case}: the link stays")
@@ -188,6 +196,10 @@ def links_of_the_player(s, check):
         check(sorted(os.listdir(folder)) == ["Settings.ini", "dic", "lexiquester", "lexiquester-sound.so"]
               or sorted(os.listdir(folder)) == ["Settings.ini", "dic", "lexiquester"],
               f"{case}: nothing else appears in the program folder")
+        if owner != os.getuid():
+            g = s.game(folder)
+            check(s.app_of(g.process.pid) is not None and s.quit(g) == 0,
+                  f"{case}: the next start tells nothing and closes")
 
 
 def planted_links(s, check):
@@ -297,9 +309,9 @@ def full_disk(s, check):
     try:
         env = dict(s.desktop.env, XDG_DATA_HOME=data)
         own = os.path.join(data, "lexiquester", "dic")
-        answer = s.boxes("Cannot copy the dictionary", "Cannot open file")
+        answer = s.boxes("Не удается скопировать словарь", "Не удается открыть файл")
         g = s.game(games, env=env, before_window=answer)
-        check(answer.seen[0] is not None and answer.seen[0].endswith("No space left on device"),
+        check(answer.seen[0] is not None and answer.seen[0].endswith("На диске нет места."),
               f"a full disk: the player is told the system's reason ({answer.seen[0]!r})")
         check(s.quit(g) == 0, "the game closes")
         check(not os.path.exists(own) and os.listdir(os.path.join(data, "lexiquester")) == [],
@@ -335,11 +347,11 @@ def player_part(shared, mine, profile):
         env = {key: value for key, value in s.desktop.env.items() if key not in ("HOME", "XDG_CONFIG_HOME",
                                                                                 "XDG_DATA_HOME")}
         home = os.path.expanduser("~nobody")
-        answer = s.boxes("Cannot create the folder", "Cannot open file")
+        answer = s.boxes("Не удается создать папку", "Не удается открыть файл")
         g = s.game(shared, env=env, before_window=answer)
-        check(answer.seen[0] == f"Cannot create the folder \"{home}/.local/share/lexiquester\". Permission denied"
-              or answer.seen[0] == f"Cannot create the folder \"{home}/.local/share/lexiquester\". "
-                                   "No such file or directory",
+        check(answer.seen[0] == f"Не удается создать папку «{home}/.local/share/lexiquester». Нет прав доступа."
+              or answer.seen[0] == f"Не удается создать папку «{home}/.local/share/lexiquester». "
+                                   "Такого файла или папки нет.",
               f"HOME unset: the player's folders are under the password database's home ({answer.seen[0]!r})")
         import pyatspi
 

@@ -111,6 +111,38 @@ try:
         check(ended(g) == 0, f"{name}: the program ends cleanly")
         check(points_in(folder) == 104, f"{name}: the saved file holds the new points ({points_in(folder)})")
 
+    # A termination signal while a start-up message box is open (here "Словарь пустой") ends the
+    # program as at any other moment, and writes nothing: the settings were not all in the window yet.
+    empty = os.path.join(desktop.work, "empty")
+    open(empty, "w").close()
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        name = signal.Signals(number).name
+        folder = desktop.program_folder(PROGRAM, empty, f"box-{name.lower()}")
+        with open(os.path.join(folder, "Settings.ini"), "w", encoding="utf-8") as f:
+            f.write(SEED.format(points=33))
+        before, names = stored(folder), sorted(os.listdir(folder))
+        process = desktop.start([os.path.join(folder, "lexiquester")], cwd=desktop.work,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def box():
+            for app in pyatspi.Registry.getDesktop(0):
+                try:
+                    if app is not None and app.get_process_id() == process.pid:
+                        return find(app, pyatspi.ROLE_LABEL, "Словарь пустой")
+                except Exception:
+                    pass
+            return None
+        check(wait_for(box, 20) is not None, f"{name} during a start-up box: the box is shown")
+        process.send_signal(number)
+        try:
+            code = process.wait(10)
+        except subprocess.TimeoutExpired:
+            code = None
+            process.kill()
+        check(code == 0, f"{name} during a start-up box: the program ends cleanly at once ({code})")
+        check(stored(folder) == before and sorted(os.listdir(folder)) == names,
+              f"{name} during a start-up box: nothing is written")
+
     # The window manager's close button, against "!выход": the same file.
     if window_manager:
         saved = {}

@@ -345,6 +345,30 @@ def stopped_round(server, alert):
         saved = points_saved(folder)
         check(points is not None and saved is not None and saved >= points,
               f"{server} stopped: the points are saved ({saved} of at least {points})")
+        # The other ways of ending, each in a game started while the server is still stopped.
+        for how in ("SIGINT", "SIGHUP", "!выход"):
+            game = Game(desktop, folder)
+            before = len(game.lines())
+            game.say("!поехали")
+            word = game.wait_question(before)
+            if word:
+                game.say(word, lambda added: any("Общие очки" in line for line in added))
+            shown = re.findall(r"Общие очки: (\d+)", "\n".join(game.bodies()))
+            start = time.monotonic()
+            if how.startswith("SIG"):
+                game.process.send_signal(getattr(signal, how))
+            else:
+                game.type(how)
+            try:
+                status = game.process.wait(5)
+            except subprocess.TimeoutExpired:
+                status = None
+            took = time.monotonic() - start
+            check(status is not None and took < 1.0,
+                  f"{server} stopped: {how} ends the game within a second ({took:.2f} s)")
+            saved = points_saved(folder)
+            check(bool(shown) and saved == int(shown[-1]),
+                  f"{server} stopped: {how} saves the points ({saved}, shown {shown[-1] if shown else None})")
     finally:
         continue_server()
         if monitor:

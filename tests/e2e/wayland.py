@@ -53,7 +53,7 @@ os.makedirs(os.path.join(game, "dic"))
 shutil.copy2(PROGRAM, os.path.join(game, "lexiquester"))
 shutil.copy2(DICTIONARY, os.path.join(game, "dic", "dict"))
 with open(os.path.join(game, "Settings.ini"), "w") as f:
-    f.write("[Position]\nX=10\nY=10\nH=600\nW=1000\n")
+    f.write("[Position]\nX=123\nY=77\nH=600\nW=1000\n")
 
 
 def application(pid):
@@ -108,7 +108,9 @@ try:
                 saved.setdefault(key, value)
     check((saved.get("W"), saved.get("H")) == ("1000", "600"),
           f"the outer size is saved ({saved.get('W')} × {saved.get('H')})")
-    print(f"     saved position: {saved.get('X')}, {saved.get('Y')} (a Wayland client is told none)")
+    # A Wayland client is told no position: the one stored stays, never a guess over it.
+    check((saved.get("X"), saved.get("Y")) == ("123", "77"),
+          f"the stored position stays as it was ({saved.get('X')}, {saved.get('Y')})")
     errors = program.stderr.read()
     lines = [line for line in errors.splitlines() if line.strip()]
     repeated = sorted({line for line in lines if lines.count(line) > 1})

@@ -4,13 +4,13 @@
 #include "core/platform/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace {
 
 [[noreturn]] void cannotOpen(const QString& path, const QString& reason)
 {
-    throw Failure(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+    throw Failure(
+        QStringLiteral("Не удается открыть файл «%1». %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 } // namespace
@@ -34,7 +34,7 @@ void DictionaryFile::checkEntries(const QString& path, const DictionaryText& tex
     const qsizetype tooLong = text.firstEntryLongerThan(MaximumEntryLength);
     if (tooLong >= 0)
         cannotOpen(path,
-            QStringLiteral("Line %1 is longer than %2 characters, too long for a dictionary entry.")
+            QStringLiteral("Строка %1 длиннее %2 знаков: такой записи словаря не бывает.")
                 .arg(tooLong + 1)
                 .arg(MaximumEntryLength));
 }

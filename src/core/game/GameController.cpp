@@ -14,7 +14,6 @@
 #include "core/text/WholeNumber.h"
 
 #include <QPointer>
-#include <QScopeGuard>
 
 #include <limits>
 
@@ -28,11 +27,6 @@ const QString CommandTop = QStringLiteral("!топ");
 quint32 toInterval(qint64 milliseconds)
 {
     return quint32(std::clamp<qint64>(milliseconds, 0, std::numeric_limits<quint32>::max()));
-}
-
-int toTime(qint64 milliseconds)
-{
-    return int(std::clamp<qint64>(milliseconds, 0, std::numeric_limits<int>::max()));
 }
 
 // A total kept for years stops at the largest number the settings file holds
@@ -67,10 +61,8 @@ void GameController::playCue(Cue cue)
     Q_EMIT cueRequested(int(cue));
 }
 
-void GameController::submitLine(const QString& typed, std::optional<qint64> keyMoment)
+void GameController::submitLine(const QString& typed, std::optional<qint64> enterMoment)
 {
-    m_keyMoment = keyMoment;
-    const auto forget = qScopeGuard([this] { m_keyMoment.reset(); });
     const QString trimmed = TextRules::trim(typed);
     if (trimmed.isEmpty())
         return;
@@ -92,7 +84,7 @@ void GameController::submitLine(const QString& typed, std::optional<qint64> keyM
     }
     if (line == TextRules::upper(CommandPause)) {
         if (state == GameState::Running) {
-            pause();
+            pause(enterMoment);
             return;
         }
         say(state == GameState::Paused
@@ -103,7 +95,7 @@ void GameController::submitLine(const QString& typed, std::optional<qint64> keyM
     }
     if (line == TextRules::upper(CommandResume) && state != GameState::Running) {
         if (state == GameState::Paused) {
-            resume();
+            resume(enterMoment);
         } else {
             say(QStringLiteral(
                 "Интересно, а кто начинал игру и ставил ее на паузу, чтобы потом продолжать?"));
@@ -116,19 +108,18 @@ void GameController::submitLine(const QString& typed, std::optional<qint64> keyM
         Q_EMIT inputConsumed();
         return;
     }
-    if (state == GameState::Running && answersReplacedQuestion(line)) {
+    if (state == GameState::Running && answersReplacedQuestion(line, enterMoment)) {
         const ReplacedQuestion replaced = *std::exchange(m_replaced, std::nullopt);
         m_session.currentWord = replaced.word;
         m_session.explanation = replaced.explanation;
-        m_session.questionStart = replaced.questionStart;
-        m_session.pauseCarryOver = replaced.pauseCarryOver;
-        acceptAnswer();
+        m_session.questionClock = replaced.clock;
+        acceptAnswer(enterMoment);
         return;
     }
     if (m_session.hasOpenQuestion() && line == TextRules::upper(m_session.currentWord)
         && state != GameState::NotStarted) {
         if (state == GameState::Running) {
-            acceptAnswer();
+            acceptAnswer(enterMoment);
         } else {
             say(QStringLiteral("Игра отдыхает на паузе, фиг вам ответ будет зачтен ;)"));
             Q_EMIT inputConsumed();
@@ -165,36 +156,18 @@ void GameController::resetSession()
     m_session.streak = 0;
 }
 
-qint64 GameController::typedMoment(qint64 notBefore) const
+bool GameController::answersReplacedQuestion(const QString& line, std::optional<qint64> enterMoment) const
 {
-    const qint64 now = m_clock.monotonicMs();
-    if (m_keyMoment && *m_keyMoment >= notBefore && *m_keyMoment <= now)
-        return *m_keyMoment;
-    return now;
-}
-
-bool GameController::answersReplacedQuestion(const QString& line) const
-{
-    return m_replaced && m_keyMoment && *m_keyMoment >= m_replaced->questionStart
-        && *m_keyMoment < m_replaced->timedOut && line == TextRules::upper(m_replaced->word)
-        && line != TextRules::upper(m_session.currentWord);
+    return m_replaced && enterMoment && m_replaced->clock.wasOpenAt(*enterMoment)
+        && line == TextRules::upper(m_replaced->word) && line != TextRules::upper(m_session.currentWord);
 }
 
 void GameController::armAnswerTimeout(quint32 interval)
 {
-    const qint64 now = m_clock.monotonicMs();
     const bool freshCount = !m_answerTimeoutTimer.isArmed() || m_answerTimeoutTimer.interval() != interval;
     m_answerTimeoutTimer.setInterval(interval);
     m_answerTimeoutTimer.arm();
-    if (interval == 0) {
-        m_timeoutDue.reset();
-    } else if (freshCount || !m_timeoutDue) {
-        m_timeoutDue = now + interval;
-    } else {
-        // The count goes on: its next expiry is a whole interval after the last.
-        if (*m_timeoutDue <= now)
-            *m_timeoutDue += ((now - *m_timeoutDue) / interval + 1) * qint64(interval);
-    }
+    m_session.questionClock.armTimeout(interval, freshCount, m_clock.monotonicMs());
 }
 
 void GameController::start()
@@ -206,27 +179,23 @@ void GameController::start()
     m_session.paused = false;
 }
 
-void GameController::pause()
+void GameController::pause(std::optional<qint64> enterMoment)
 {
     m_session.paused = true;
-    ++m_startSerial;
     m_replaced.reset();
     m_answerTimeoutTimer.disarm();
-    m_timeoutDue.reset();
     m_questionDelayTimer.disarm();
-    m_session.lastMoment = typedMoment(m_session.questionStart);
-    m_session.pauseCarryOver += m_session.lastMoment - m_session.questionStart;
+    m_session.questionClock.pause(enterMoment, m_clock.monotonicMs());
     say(QStringLiteral("Игра приостановлена!"));
     Q_EMIT inputConsumed();
 }
 
-void GameController::resume()
+void GameController::resume(std::optional<qint64> enterMoment)
 {
     m_session.paused = false;
     armAnswerTimeout(timeoutMilliseconds());
     say(QStringLiteral("Игра возобновлена!"));
-    m_session.questionStart = typedMoment(m_session.lastMoment);
-    ++m_startSerial;
+    m_session.questionClock.resume(enterMoment, m_clock.monotonicMs());
     if (!m_session.hasOpenQuestion())
         m_questionDelayTimer.arm();
     Q_EMIT inputConsumed();
@@ -248,29 +217,28 @@ quint32 GameController::timeoutMilliseconds() const
     return toInterval(qint64(WholeNumber::convert(m_fields.timeout.text())) * 1000);
 }
 
-void GameController::acceptAnswer()
+void GameController::acceptAnswer(std::optional<qint64> enterMoment)
 {
     // The answer moment comes first, before any sound or write: the moment the Enter
     // key went down, unless that lies before the question's start (a key typed ahead
     // of its question, which a busy program handled late).
-    m_session.lastMoment = typedMoment(m_session.questionStart);
-    ++m_startSerial;
+    const QuestionClock::Answer answer = m_session.questionClock.answer(enterMoment, m_clock.monotonicMs());
     m_replaced.reset();
     playCue(Cue::Correct);
-    const int elapsed = toTime(m_session.lastMoment - m_session.questionStart + m_session.pauseCarryOver);
+    const int elapsed = answer.elapsed;
     const int length = int(m_session.currentWord.size());
-    // Words longer than the table has slots for take part in no record check.
-    if (RecordTable::hasSlot(length) && elapsed < m_records.recordFor(length)) {
+    // Words longer than the table has slots for take part in no record check, and a word
+    // typed before its question was on screen sets no record.
+    if (answer.mayRecord && RecordTable::hasSlot(length) && elapsed < m_records.recordFor(length)) {
         say(QStringLiteral("Установлен новый рекорд скорости для слова из %1 букв!").arg(length));
         playCue(Cue::Record);
         m_records.setRecord(length, elapsed);
     }
-    m_session.pauseCarryOver = 0;
     m_session.streak = addPoints(m_session.streak, 1);
     m_session.sessionPoints = addPoints(m_session.sessionPoints, qint64(length) + m_session.streak);
     m_session.totalPoints = addPoints(m_session.totalPoints, qint64(length) + m_session.streak);
     m_answerTimeoutTimer.disarm();
-    m_timeoutDue.reset();
+    m_session.questionClock.stopTimeout();
     // The verdict's last step arms the delay before the next question; a failure
     // there ends the verdict silently.
     if (m_chat.sayBotVerdict(
@@ -314,10 +282,9 @@ void GameController::askQuestion()
 {
     // A question still open when its time-out is due is replaced by this one; it is
     // kept for a key that went down before the time-out but is handled after it.
-    const qint64 now = m_clock.monotonicMs();
-    if (m_session.hasOpenQuestion() && m_timeoutDue && *m_timeoutDue <= now) {
-        m_replaced = ReplacedQuestion { m_session.currentWord, m_session.explanation, m_session.questionStart,
-            m_session.pauseCarryOver, *m_timeoutDue };
+    if (m_session.hasOpenQuestion() && m_session.questionClock.hasRunOut(m_clock.monotonicMs())) {
+        m_replaced
+            = ReplacedQuestion { m_session.currentWord, m_session.explanation, m_session.questionClock };
     } else {
         m_replaced.reset();
     }
@@ -339,22 +306,15 @@ void GameController::askQuestion()
                 + QStringLiteral(".     (Букв: ") + QString::number(entry.word.size()) + u')',
             wordLine);
         m_chat.followEnd();
-        m_session.questionStart = m_clock.monotonicMs();
-        m_session.pauseCarryOver = 0;
-        startWhenShown();
+        // The block takes a frame or so to reach the screen; the player's time starts when
+        // it is there. Until then the clock reading here stands.
+        const quint64 mark = m_session.questionClock.written(m_clock.monotonicMs());
+        m_chat.callWhenShown([self = QPointer<GameController>(this), mark] {
+            if (self)
+                self->m_session.questionClock.shown(mark, self->m_clock.monotonicMs());
+        });
         m_questionDelayTimer.disarm();
         armAnswerTimeout(timeoutMilliseconds());
-    });
-}
-
-void GameController::startWhenShown()
-{
-    // The block takes a frame or so to reach the screen; the player's time starts when
-    // it is there. Until then the clock reading above stands.
-    const quint64 serial = ++m_startSerial;
-    m_chat.callWhenShown([self = QPointer<GameController>(this), serial] {
-        if (self && self->m_startSerial == serial)
-            self->m_session.questionStart = self->m_clock.monotonicMs();
     });
 }
 

@@ -46,16 +46,17 @@ public:
     GameTimer& questionDelayTimer() { return m_questionDelayTimer; }
     GameTimer& answerTimeoutTimer() { return m_answerTimeoutTimer; }
 
-    // Enter in the input line with the line's text; keyMoment is when the key went
+    // Enter in the input line with the line's text; enterMoment is when the key went
     // down, on the game's clock, so that the answer, a pause and a resume are timed to
     // the key and not to the moment the program got round to it. Throws Failure when a
     // number field holds no number.
-    void submitLine(const QString& typed, std::optional<qint64> keyMoment = std::nullopt);
+    void submitLine(const QString& typed, std::optional<qint64> enterMoment = std::nullopt);
     // At start-up: what the settings file kept (the points total and the records), and a
     // game not yet started, with no session points and no streak.
     void restoreStored(int totalPoints, const RecordTable& records);
     void resetSession();
-    void acceptAnswer();
+    // The correct answer, its Enter down at enterMoment (none: now).
+    void acceptAnswer(std::optional<qint64> enterMoment = std::nullopt);
     void breakStreak();
     void listRecords();
     // The five chat commands as they are written.
@@ -75,21 +76,16 @@ Q_SIGNALS:
 
 private:
     void start();
-    void pause();
-    void resume();
+    void pause(std::optional<qint64> enterMoment);
+    void resume(std::optional<qint64> enterMoment);
     void help();
     void say(const QString& text) const;
     quint32 timeoutMilliseconds() const;
-    // The question's start becomes the moment its block is first on screen.
-    void startWhenShown();
-    // The moment of the line being handled: its key's, unless that lies before notBefore
-    // (the start of what it ends) or after now; else now.
-    qint64 typedMoment(qint64 notBefore) const;
     // Sets the answer time-out's interval and arms it, keeping when it runs out next.
     void armAnswerTimeout(quint32 interval);
     // A correct answer to the question a late time-out has just replaced, typed before
     // that time-out: the replaced question is answered.
-    bool answersReplacedQuestion(const QString& line) const;
+    bool answersReplacedQuestion(const QString& line, std::optional<qint64> enterMoment) const;
     void playCue(Cue cue);
 
     ChatWriter& m_chat;
@@ -101,22 +97,13 @@ private:
     RecordTable m_records;
     GameTimer m_questionDelayTimer;
     GameTimer m_answerTimeoutTimer;
-    // The moment the Enter being handled went down, on the game's clock.
-    std::optional<qint64> m_keyMoment;
-    // When the answer time-out runs out next, while it is armed with an interval.
-    std::optional<qint64> m_timeoutDue;
-    // The question the last time-out replaced, with the moment that time-out was due: a
-    // stalled program may handle the time-out before a key that went down in time.
+    // The question the last time-out replaced, with its time as it ran out: a stalled
+    // program may handle the time-out before a key that went down in time.
     struct ReplacedQuestion
     {
         QString word;
         QString explanation;
-        qint64 questionStart;
-        qint64 pauseCarryOver;
-        qint64 timedOut;
+        QuestionClock clock;
     };
     std::optional<ReplacedQuestion> m_replaced;
-    // Changes whenever the open question's start may no longer move: a new question,
-    // a pause, a resume, an answer.
-    quint64 m_startSerial = 0;
 };

@@ -1,5 +1,7 @@
 #include "core/platform/ProgramPlaces.h"
 
+#include "core/platform/SystemReason.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +25,7 @@ const QString AppFolder = QStringLiteral("lexiquester");
 
 QString systemReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return SystemReason::of(error);
 }
 
 // The player's entry in the password database.
@@ -169,7 +171,7 @@ bool copyFile(const QString& from, const QString& to, QString* reason)
 
 QString cannotCopy(const QString& shipped, const QString& folder, const QString& reason)
 {
-    return QStringLiteral("Cannot copy the dictionary \"%1\" into \"%2\". %3")
+    return QStringLiteral("Не удается скопировать словарь «%1» в папку «%2». %3")
         .arg(QDir::toNativeSeparators(shipped), QDir::toNativeSeparators(folder), reason);
 }
 
@@ -282,7 +284,7 @@ QString ProgramPlaces::prepare() const
     const QDir shipped(m_shippedDictionaryFolder);
     const QStringList names = shipped.entryList(QDir::Files | QDir::Hidden);
     if (!makeFolder(parent, &reason))
-        return QStringLiteral("Cannot create the folder \"%1\". %2")
+        return QStringLiteral("Не удается создать папку «%1». %2")
             .arg(QDir::toNativeSeparators(parent), reason);
 
     QSet<QString> handedOut = readNames(handedOutPath());
@@ -300,7 +302,7 @@ QString ProgramPlaces::prepare() const
         // The whole folder is made aside and moved into place, so that a copy cut short is made again.
         QTemporaryDir aside(parent + QStringLiteral("/dic-XXXXXX"));
         if (!aside.isValid())
-            return cannotCopy(shipped.path(), folder, aside.errorString());
+            return cannotCopy(shipped.path(), folder, systemReason(errno)); // the folder's mkdir, just failed
         for (const QString& name : toCopy) {
             if (!copyFile(shipped.filePath(name), aside.filePath(name), &reason))
                 return cannotCopy(shipped.filePath(name), folder, reason);

@@ -1,9 +1,10 @@
 #include "core/platform/RegularFile.h"
 
+#include "core/platform/SystemReason.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,19 +14,36 @@ namespace {
 QString kindOf(mode_t mode)
 {
     if (S_ISFIFO(mode))
-        return QStringLiteral("It is a named pipe (FIFO), not a regular file.");
+        return QStringLiteral("Это именованный канал (FIFO), а не обычный файл.");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("It is a device, not a regular file.");
+        return QStringLiteral("Это устройство, а не обычный файл.");
     if (S_ISSOCK(mode))
-        return QStringLiteral("It is a socket, not a regular file.");
-    return QStringLiteral("It is not a regular file.");
+        return QStringLiteral("Это сокет, а не обычный файл.");
+    if (S_ISDIR(mode))
+        return QStringLiteral("Это папка, а не файл.");
+    return QStringLiteral("Это не обычный файл.");
 }
 
-// A folder is left to the file layer, which gives its own reason for it.
-bool isRefused(mode_t mode)
+// Closes the descriptor when the read ends, however it ends.
+class Descriptor
 {
-    return !S_ISREG(mode) && !S_ISDIR(mode);
-}
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -35,36 +53,43 @@ std::optional<QByteArray> RegularFile::read(const QString& path, qint64 maximumS
     struct stat info
     {
     };
-    if (::stat(native.constData(), &info) == 0 && isRefused(info.st_mode)) {
+    if (::stat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
         *reason = kindOf(info.st_mode);
         return std::nullopt;
     }
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno)); // the system's own reason
+    const Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        *reason = SystemReason::of(errno);
         return std::nullopt;
     }
-    if (::fstat(fd, &info) != 0 || isRefused(info.st_mode)) {
-        ::close(fd);
+    // Swapped between the two looks: the open file is the one that counts.
+    if (::fstat(fd.get(), &info) != 0) {
+        *reason = SystemReason::of(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
         *reason = kindOf(info.st_mode);
-        return std::nullopt;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        QFile folder(path);
-        folder.open(QIODevice::ReadOnly);
-        *reason = folder.errorString();
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *reason = file.errorString();
         return std::nullopt;
     }
     if (qint64(info.st_size) > maximumSize) {
-        *reason = QStringLiteral("It is larger than %1 MiB.").arg(maximumSize >> 20);
+        *reason = QStringLiteral("Файл больше %1 МиБ.").arg(maximumSize >> 20);
         return std::nullopt;
     }
-    return file.read(qint64(info.st_size));
+    // As many bytes as the file held when it was opened; less if it shrank meanwhile.
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *reason = SystemReason::of(errno);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
 }

@@ -14,6 +14,7 @@ class RegularFile
 public:
     // The file's bytes, as many as it held when it was opened (one that another program
     // keeps appending to is not followed without end), or nothing with the reason in
-    // *reason: the system's own, or what the path is instead of a regular file.
+    // *reason, a Russian sentence: the system's (SystemReason), what the path is instead
+    // of a regular file, or that the file is larger than maximumSize.
     static std::optional<QByteArray> read(const QString& path, qint64 maximumSize, QString* reason);
 };

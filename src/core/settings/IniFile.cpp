@@ -215,13 +215,13 @@ QString IniFile::asideSuffix(PlayerFile::State state)
                                                : QStringLiteral(".unreadable");
 }
 
-bool IniFile::close()
+bool IniFile::close(const std::function<bool(quint64 identity)>& beforeReplacing)
 {
     if (!m_changed)
         return true;
     // What was not read whole is the player's and is not replaced: it goes aside.
     const bool keep = m_state == PlayerFile::State::Partial || m_state == PlayerFile::State::Unreadable;
-    if (!PlayerFile::write(m_path, text().toUtf8(), keep ? asideSuffix(m_state) : QString()))
+    if (!PlayerFile::write(m_path, text().toUtf8(), keep ? asideSuffix(m_state) : QString(), beforeReplacing))
         return false;
     m_changed = false;
     m_state = PlayerFile::State::Complete;

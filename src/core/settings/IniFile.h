@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A profile file with the semantics of the Windows private-profile functions:
 // sections and keys match without regard to case, the first of two equal
 // sections or keys wins, values lose their surrounding blanks and one pair of
@@ -38,8 +40,9 @@ public:
 
     // Writes pending changes in one step: the file on disk is either the old one or
     // the complete new one (PlayerFile says how links in its place are treated).
-    // Returns false when it could not be written.
-    bool close();
+    // Returns false when it could not be written. beforeReplacing is called as
+    // PlayerFile::write says.
+    bool close(const std::function<bool(quint64 identity)>& beforeReplacing = {});
 
     // The file's text as it will be written.
     QString text() const;

@@ -5,12 +5,16 @@
 #include "core/text/WholeNumber.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
 #include <variant>
+
+#include <cstdio>
 
 namespace {
 
@@ -122,15 +126,112 @@ void writeKeys(IniFile& ini, const StoredSettings& settings)
             QString::number(qint64(settings.records.recordFor(length)) * SettingsFile::RecordScale));
 }
 
-// Two copies sharing one file wait this long at most for each other's save.
-constexpr std::chrono::milliseconds LockWait(3000);
+// A save that could not wait for another copy's: the points it won and its faster
+// records, in a file beside the settings ("Settings.ini.pending-<random>"). The next save,
+// or the next start, counts it. A save that counts one marks it with the identity of the
+// file it writes ("….counted-<identity>") before that file takes its place, and removes it
+// after: a mark that names the file in place says the points are in it already, so a kill
+// between the two neither loses them nor counts them twice.
+const QString PendingInfix = QStringLiteral(".pending-");
+const QString CountedInfix = QStringLiteral(".counted-");
+
+struct Pending
+{
+    QString name; // as found
+    QString base; // without its mark
+    bool counted = false; // in the settings file already
+};
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(PlayerFile::followedPath(path)).absolutePath();
+}
+
+QList<Pending> pendingSaves(const QString& path)
+{
+    const quint64 current = PlayerFile::identity(path);
+    QList<Pending> found;
+    for (const QString& name : PlayerFile::namesBeside(path, PendingInfix)) {
+        // One still being written where files cannot be written unnamed, or cut short.
+        if (name.contains(PlayerFile::TemporaryInfix))
+            continue;
+        Pending pending { name, name, false };
+        const qsizetype mark = name.indexOf(CountedInfix);
+        if (mark >= 0) {
+            pending.base = name.left(mark);
+            pending.counted
+                = current != 0 && name.mid(mark + CountedInfix.size()) == QString::number(current);
+        }
+        found.append(pending);
+    }
+    return found;
+}
+
+// What the settings file holds, with the pending saves beside it that it does not hold yet.
+StoredSettings withPending(StoredSettings settings, const QString& path, const QList<Pending>& pending)
+{
+    const QString folder = folderOf(path);
+    for (const Pending& save : pending) {
+        if (save.counted)
+            continue;
+        IniFile ini(folder + u'/' + save.name);
+        const qint64 won = std::max(0, ini.readInteger(RecordSection, QStringLiteral("och"), 0));
+        settings.totalPoints
+            = int(std::min<qint64>(qint64(settings.totalPoints) + won, std::numeric_limits<int>::max()));
+        for (int length = 1; length <= RecordTable::Slots; ++length) {
+            const auto value
+                = WholeNumber::parse(ini.readString(RecordSection, QString::number(length), NoRecordText));
+            if (value)
+                settings.records.setRecord(length,
+                    std::min(settings.records.recordFor(length), int(*value / SettingsFile::RecordScale)));
+        }
+    }
+    return settings;
+}
+
+// Leaves this copy's gains beside the file for the next save; true when there were none
+// or they were written.
+bool leavePending(const QString& path, const StoredSettings& settings, const StoredSettings& atStart)
+{
+    const qint64 won = std::max<qint64>(0, qint64(settings.totalPoints) - atStart.totalPoints);
+    QByteArray text = "[settings]\noch=" + QByteArray::number(won) + '\n';
+    bool faster = false;
+    for (int length = 1; length <= RecordTable::Slots; ++length) {
+        const int record = settings.records.recordFor(length);
+        if (record >= atStart.records.recordFor(length))
+            continue;
+        faster = true;
+        text += QByteArray::number(length) + '='
+            + QByteArray::number(qint64(record) * SettingsFile::RecordScale) + '\n';
+    }
+    if (won == 0 && !faster)
+        return true;
+    const QString start
+        = folderOf(path) + u'/' + QFileInfo(PlayerFile::followedPath(path)).fileName() + PendingInfix;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = start + QString::number(QRandomGenerator::system()->generate64(), 36);
+        if (PlayerFile::create(name, text))
+            return true;
+        if (QFileInfo::exists(name))
+            continue;
+        return false;
+    }
+    return false;
+}
+
+bool renameIn(const QString& folder, const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(folder + u'/' + from).constData(),
+               QFile::encodeName(folder + u'/' + to).constData())
+        == 0;
+}
 
 } // namespace
 
 StoredSettings SettingsFile::read(const QString& path, QString* problem)
 {
     IniFile ini(path);
-    StoredSettings settings = readKeys(ini);
+    StoredSettings settings = withPending(readKeys(ini), path, pendingSaves(path));
     if (problem) {
         problem->clear();
         const QString shown = QDir::toNativeSeparators(path);
@@ -144,6 +245,12 @@ StoredSettings SettingsFile::read(const QString& path, QString* problem)
                 = QStringLiteral("%1 could not be read whole. %2 The settings read from it are used; "
                                  "when the game closes, the file is kept as %3 and a new one is written.")
                       .arg(shown, reason, aside);
+        else if (ini.state() == PlayerFile::State::ForeignLink)
+            *problem = QStringLiteral("%1 — символическая ссылка, которую создал другой пользователь (%2). "
+                                      "Игра не читает настройки через чужую ссылку и начинает с настроек по "
+                                      "умолчанию; при закрытии ссылка будет заменена новым файлом настроек, "
+                                      "а то, на что она указывает, останется нетронутым.")
+                           .arg(shown, ini.reason());
         else if (ini.state() == PlayerFile::State::Unreadable)
             *problem = QStringLiteral("%1 could not be read. %2 The game starts with the default settings; "
                                       "when it closes, the file is kept as %3 and a new one is written.")
@@ -176,10 +283,44 @@ StoredSettings SettingsFile::merged(
 bool SettingsFile::save(const QString& path, const StoredSettings& settings, const StoredSettings& atStart)
 {
     // No other copy saves in between: the file is read again and written under the lock.
-    // A copy that holds it too long is not waited for without end; the save goes on.
-    const FolderLock lock(QFileInfo(path).absolutePath(), LockWait);
+    // A copy that holds it and does not get on (stopped, hung) is not waited for without
+    // end: this copy's points and records wait beside the file for the next save.
+    const FolderLock lock(QFileInfo(path).absolutePath());
+    if (lock.busy())
+        return leavePending(path, settings, atStart);
+    const QString folder = folderOf(path);
+    // A pending save that the file in place holds already (a save cut short after it was
+    // written) goes: the file keeps its points whatever happens next.
+    QList<Pending> pending;
+    for (const Pending& save : pendingSaves(path)) {
+        if (save.counted)
+            QFile::remove(folder + u'/' + save.name);
+        else
+            pending.append(save);
+    }
     IniFile ini(path);
-    const StoredSettings found = readKeys(ini);
+    const StoredSettings found = withPending(readKeys(ini), path, pending);
     writeKeys(ini, merged(settings, atStart, found));
-    return ini.close();
+    QList<std::pair<QString, QString>> marked; // the name found, the name marked
+    const auto markCounted = [&](quint64 identity) {
+        for (const Pending& save : std::as_const(pending)) {
+            const QString mark = save.base + CountedInfix + QString::number(identity);
+            if (!renameIn(folder, save.name, mark))
+                return false;
+            marked.append({ save.name, mark });
+        }
+        return true;
+    };
+    if (!ini.close(markCounted)) {
+        // Not written: each mark goes back to what it was.
+        for (const auto& [name, mark] : std::as_const(marked))
+            renameIn(folder, mark, name);
+        return false;
+    }
+    // Counted now, in the file in place: the pending saves go, with what saves cut short
+    // by a kill left behind.
+    for (const auto& [name, mark] : std::as_const(marked))
+        QFile::remove(folder + u'/' + mark);
+    PlayerFile::removeTemporaries(path);
+    return true;
 }

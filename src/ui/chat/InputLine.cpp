@@ -50,9 +50,8 @@ void InputLine::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
-        m_submitKeyMoment
-            = m_clock ? m_keyMoments.momentOf(event->timestamp(), m_clock->monotonicMs()) : std::nullopt;
-        Q_EMIT submitted();
+        Q_EMIT submitted(
+            m_clock ? m_keyMoments.momentOf(event->timestamp(), m_clock->monotonicMs()) : std::nullopt);
         return;
     }
     QLineEdit::keyPressEvent(event);

@@ -20,12 +20,12 @@ public:
     void setColours(const QColor& text, const QColor& background);
     // The game's clock, on which the keys' moments are given.
     void setClock(const Clock* clock) { m_clock = clock; }
-    // When the Enter of the last submit went down, on the game's clock, by the key
-    // event's own stamp; none where the key had no stamp or the field no clock.
-    std::optional<qint64> submitKeyMoment() const { return m_submitKeyMoment; }
 
 Q_SIGNALS:
-    void submitted();
+    // Enter: enterMoment is when the key went down, on the game's clock, by the key
+    // event's own stamp as the keys have taught it; none where the key had no stamp or
+    // the field no clock.
+    void submitted(std::optional<qint64> enterMoment);
 
 protected:
     bool event(QEvent* event) override;
@@ -35,5 +35,4 @@ private:
     const Clock* m_clock = nullptr;
     // Every key the field is given teaches how the stamps' clock stands to the game's.
     KeyMoments m_keyMoments;
-    std::optional<qint64> m_submitKeyMoment;
 };

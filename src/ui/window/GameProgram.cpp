@@ -24,17 +24,23 @@ int play(int argc, char* argv[], const std::function<void(MainWindow&)>& shown)
     MainWindow* running = nullptr;
     bool endedDuringStartUp = false;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&] {
-        if (running)
+        if (running) {
             running->close();
-        else
-            endedDuringStartUp = true; // a message box of start-up is open
+            return;
+        }
+        // A message box of start-up is open (the signal is only seen in an event loop): it
+        // ends now, any box that start-up would still show ends as it opens, and the
+        // program ends with start-up, saving nothing: the settings were not all in the
+        // window yet, so the file stays as it was.
+        endedDuringStartUp = true;
+        QCoreApplication::exit(0);
     });
     // Settings.ini and the dictionaries live beside the program when its folder can be
     // written to, else in the player's own folders.
     const QString programFolder = QCoreApplication::applicationDirPath() + QDir::separator();
     MainWindow window(ProgramPlaces::find(programFolder, ProgramPlaces::Environment::fromSystem()));
     if (endedDuringStartUp) {
-        window.close();
+        window.endWithoutSaving();
         return 0;
     }
     running = &window;

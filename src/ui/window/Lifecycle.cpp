@@ -72,7 +72,8 @@ void Lifecycle::applySettings(const StoredSettings& stored)
     SettingsPanel& panel = m_parts.panel;
     AppearanceController& appearance = m_parts.appearance;
 
-    // The position is read but the window opens centred on the screen.
+    // The position is read but the window opens centred on the screen (or where the
+    // compositor places it, on a platform that places windows itself).
     m_parts.layout.setOuterSize(QSize(stored.width, stored.height));
 
     panel.sizeBox->setCurrentIndex(indexWithin(stored.sizeIndex, panel.sizeBox->count(), 0));
@@ -111,8 +112,14 @@ StoredSettings Lifecycle::collectSettings() const
     // The outer rectangle with the frame in force now; a minimised window keeps the one
     // it had before.
     const QRect outer = m_parts.layout.outerRectToKeep();
-    stored.left = outer.x();
-    stored.top = outer.y();
+    if (WindowLayout::knowsPosition()) {
+        stored.left = outer.x();
+        stored.top = outer.y();
+    } else {
+        // The window's place is the compositor's and nobody tells it: the stored one stays.
+        stored.left = m_atStart.left;
+        stored.top = m_atStart.top;
+    }
     stored.height = outer.height();
     stored.width = outer.width();
     stored.sizeIndex = panel.sizeBox->currentIndex();

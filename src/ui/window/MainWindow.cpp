@@ -120,6 +120,12 @@ void MainWindow::saveForSessionEnd()
     guarded([this] { m_lifecycle->shutDown(); });
 }
 
+void MainWindow::endWithoutSaving()
+{
+    m_destroyed = true;
+    m_closing = true;
+}
+
 template <typename Handler> void MainWindow::guarded(Handler&& handler)
 {
     runHandler(*m_dialogs, std::forward<Handler>(handler));
@@ -347,9 +353,9 @@ void MainWindow::FontBoxKeyUp()
 {
     guarded([this] { m_appearance->restoreFontFace(); });
 }
-void MainWindow::SubmitLine()
+void MainWindow::SubmitLine(std::optional<qint64> enterMoment)
 {
-    guarded([this] { m_game->submitLine(m_inputLine->text(), m_inputLine->submitKeyMoment()); });
+    guarded([this, enterMoment] { m_game->submitLine(m_inputLine->text(), enterMoment); });
 }
 void MainWindow::Timer1Timer()
 {

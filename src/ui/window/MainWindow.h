@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AppearanceController;
 class ChatAnnouncer;
@@ -77,7 +78,7 @@ public Q_SLOTS:
     void FontBoxChange();
     void SizeBoxKeyUp();
     void FontBoxKeyUp();
-    void SubmitLine();
+    void SubmitLine(std::optional<qint64> enterMoment);
     void Timer1Timer();
     void Timer2Timer();
     void Edit1KeyDown();
@@ -95,6 +96,9 @@ public Q_SLOTS:
 
     // The desktop session is ending (a logout): the settings are saved now.
     void saveForSessionEnd();
+    // The program ends before its start-up has finished (a termination signal while a
+    // start-up message box was open): nothing is saved, the settings file stays as it was.
+    void endWithoutSaving();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -75,6 +75,12 @@ std::optional<QMargins> announcedFrame(const QWidget& window)
 
 } // namespace
 
+bool WindowLayout::knowsPosition()
+{
+    // "wayland", and its variants such as "wayland-egl".
+    return !QGuiApplication::platformName().startsWith(u"wayland");
+}
+
 QMargins WindowLayout::frameMargins() const
 {
     if (const QWindow* handle = m_window.windowHandle(); handle && m_window.isVisible()) {
@@ -131,7 +137,9 @@ void WindowLayout::resizeOuter(QSize outer)
 void WindowLayout::centreOnScreen()
 {
     const QScreen* screen = screenOf(m_window);
-    if (!screen)
+    // Where the compositor places the window, a position asked for is only remembered by the
+    // toolkit and reported back as if it were the window's.
+    if (!screen || !knowsPosition())
         return;
     const QRect area = screen->geometry();
     const QMargins margins = frameMargins();

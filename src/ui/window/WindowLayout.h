@@ -37,6 +37,11 @@ public:
     WindowLayout(QWidget& window, Transcript& transcript, InputLine& inputLine, QPushButton& toggle,
         SettingsPanel& panel);
 
+    // Whether the platform tells and sets where the window stands on the screen. A Wayland
+    // compositor places its windows itself and tells a client nothing of the place: there the
+    // window is never centred by the program and its stored position is kept as it was.
+    static bool knowsPosition();
+
     // The outer width of the window, frame included.
     int windowWidth() const;
     // The frame the desktop draws around the client area as it stands now; none
@@ -63,7 +68,8 @@ public:
     void applyMinimumSize();
     // The client size that gives the window this outer size with the frame now in force.
     void resizeOuter(QSize outer);
-    // Centred by the outer size: the frame's top-left corner is placed.
+    // Centred by the outer size: the frame's top-left corner is placed. Nothing where the
+    // platform places the window itself.
     void centreOnScreen();
 
     // The outer size the window is to have (from the settings file), capped to the screen;
