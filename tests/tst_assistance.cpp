@@ -63,7 +63,7 @@ private Q_SLOTS:
             << "0.23 секунды - от вас получен верный ответ. Установлен новый рекорд скорости для "
                "слова из 3 букв! Общие очки: 4; Очки за сеанс: 4; Цепочка: 1."
             << "кот. Похоже, включена латинская раскладка: rjn → КОТ. Слово № 3 из 10. (Букв: 3).";
-        QTest::newRow("short") << int(ChatAnnouncer::Detail::Short) << "0.23. рекорд."
+        QTest::newRow("short") << int(ChatAnnouncer::Detail::Short) << "рекорд."
                                << "кот. Похоже, включена латинская раскладка: rjn → КОТ.";
     }
 
@@ -90,7 +90,11 @@ private Q_SLOTS:
         QCOMPARE(announced.size(), 0);
         QTRY_COMPARE(announced.size(), 1);
         QCOMPARE(announced.at(0).at(0).toString(), verdict);
-        QCOMPARE(input.accessibleDescription(), QString()); // no question open
+        // No question open: the whole verdict waits to be read again.
+        QCOMPARE(input.accessibleDescription(),
+            QStringLiteral(
+                "0.23 секунды - от вас получен верный ответ. Установлен новый рекорд скорости для слова "
+                "из 3 букв! Общие очки: 4; Очки за сеанс: 4; Цепочка: 1."));
 
         open = QStringLiteral("кот");
         chat.writeQuestionBlock(QStringLiteral("Слово № 3 из 10.     (Букв: 3)"), QString(30, u' ') + "кот");
@@ -114,36 +118,53 @@ private Q_SLOTS:
         QCOMPARE(input.accessibleDescription(), QStringLiteral("кот"));
     }
 
-    // The welcome is what the input line's description holds until the first line is sent,
-    // so that a screen reader that had not yet followed the focus when it was announced reads
-    // it with the field; then the open word, or nothing.
+    // The welcome, and what else is written before the first line is sent, is the input line's
+    // description at once and is not announced: a screen reader that had not yet followed the
+    // focus would drop it, and one that had says it with the field. Then the open word, the
+    // verdict until the next question.
     void theDescriptionHoldsTheWelcomeThenTheWord()
     {
         FakeChatView transcript;
         QLineEdit input;
         QString open;
-        ChatAnnouncer announcer(transcript, input, [&open] { return open; });
+        ChatAnnouncer announcer(
+            transcript, input, [&open] { return open; }, nullptr, ChatAnnouncer::Detail::Short);
         FakeClock clock;
         ChatWriter chat(announcer, clock);
         QSignalSpy announced(&announcer, &ChatAnnouncer::announced);
         chat.sayBotLine(QStringLiteral("Привет!"), false);
-        chat.sayBotLine(QStringLiteral("Напишите \"!поехали\", чтобы начать."), false);
-        QTRY_COMPARE(announced.size(), 1);
+        chat.sayBotLine(QStringLiteral("Напишите \"!поехали\", чтобы начать"), false);
         const QString welcome = QStringLiteral("Привет! Напишите \"!поехали\", чтобы начать.");
         QCOMPARE(input.accessibleDescription(), welcome);
-        chat.sayBotLine(QStringLiteral("Игра началась!"), false);
-        QTRY_COMPARE(announced.size(), 2);
-        QCOMPARE(input.accessibleDescription(), welcome + QStringLiteral(" Игра началась!"));
+        // The layout note is announced also before the first line.
+        announcer.announce(QStringLiteral("Похоже, включена латинская раскладка: !g → !П"));
+        QTRY_COMPARE(announced.size(), 1);
+        QCOMPARE(announced.at(0).at(0).toString(),
+            QStringLiteral("Похоже, включена латинская раскладка: !g → !П."));
+        QCOMPARE(input.accessibleDescription(), welcome);
         announcer.lineSubmitted();
         QCOMPARE(input.accessibleDescription(), QString());
+        chat.sayBotLine(QStringLiteral("Игра началась!"), false);
+        QTRY_COMPARE(announced.size(), 2);
+        QCOMPARE(announced.at(1).at(0).toString(), QStringLiteral("Игра началась!"));
         open = QStringLiteral("кот");
         chat.writeQuestionBlock(QStringLiteral("Слово № 3 из 10.     (Букв: 3)"), QString(30, u' ') + "кот");
         QTRY_COMPARE(announced.size(), 3);
+        QCOMPARE(announced.at(2).at(0).toString(), QStringLiteral("кот."));
         QCOMPARE(input.accessibleDescription(), QStringLiteral("кот"));
         open.clear();
+        chat.sayBotVerdict(QStringLiteral("19.77 секунды - от вас получен верный ответ"));
         chat.sayBotLine(QStringLiteral("Общие очки: 4;  Очки за сеанс: 4;  Цепочка: 1"), false);
         QTRY_COMPARE(announced.size(), 4);
-        QCOMPARE(input.accessibleDescription(), QString());
+        QCOMPARE(announced.at(3).at(0).toString(), QStringLiteral("верно."));
+        QCOMPARE(input.accessibleDescription(),
+            QStringLiteral(
+                "19.77 секунды - от вас получен верный ответ. Общие очки: 4; Очки за сеанс: 4; Цепочка: 1."));
+        // The next question: its word, and the verdict is gone.
+        open = QStringLiteral("пёс");
+        chat.writeQuestionBlock(QStringLiteral("Слово № 1 из 10.     (Букв: 3)"), QString(30, u' ') + "пёс");
+        QTRY_COMPARE(announced.size(), 5);
+        QCOMPARE(input.accessibleDescription(), QStringLiteral("пёс"));
     }
 
     void theHintFollowsTheText_data()

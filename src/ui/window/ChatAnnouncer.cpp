@@ -168,6 +168,17 @@ void ChatAnnouncer::take(const ChatLine& line)
     const QString text = spokenText(line);
     if (text.isEmpty())
         return;
+    if (!m_submitted) {
+        // The welcome, and whatever else comes before the first line is sent, is not announced: the
+        // screen reader may not follow the focus yet, and drops what it is told meanwhile. It is the
+        // input line's description at once, which the reader says with the field when it comes to it.
+        QString sentence = text;
+        if (sentence.back().isLetterOrNumber() || sentence.back() == u')' || sentence.back() == u'"')
+            sentence += u'.';
+        m_welcome = m_welcome.isEmpty() ? sentence : m_welcome + u' ' + sentence;
+        rest();
+        return;
+    }
     Kind kind = Kind::Other;
     if (!line.hasHeader())
         kind = Kind::Word; // the only plain line with letters: the question's word
@@ -189,26 +200,29 @@ void ChatAnnouncer::add(Kind kind, const QString& text)
     m_pending.append({ kind, text });
 }
 
-QString ChatAnnouncer::compose()
+QString ChatAnnouncer::compose(Detail detail) const
 {
     const bool verdict = std::any_of(m_pending.begin(), m_pending.end(),
         [](const Spoken& spoken) { return spoken.kind == Kind::Verdict; });
+    const bool record = std::any_of(
+        m_pending.begin(), m_pending.end(), [](const Spoken& spoken) { return spoken.kind == Kind::Record; });
     // What is heard first: a wrong line's "Неверно", the word, the verdict, the record; then the
     // rest in the chat's order, and last the question's number and letter count.
     QStringList sentences;
     for (const Kind kind :
         { Kind::Wrong, Kind::Word, Kind::Verdict, Kind::Record, Kind::Other, Kind::QuestionHeader }) {
-        for (const Spoken& spoken : std::as_const(m_pending)) {
+        for (const Spoken& spoken : m_pending) {
             if (spoken.kind != kind)
                 continue;
             QString text = spoken.text;
-            if (m_detail == Detail::Short) {
-                if (kind == Kind::QuestionHeader || (kind == Kind::Other && verdict))
+            if (detail == Detail::Short) {
+                // What fits before the next question, which may come a second after a verdict, behind
+                // the screen reader's own echo of the Enter key: "верно", or "рекорд" for a record.
+                // The whole verdict waits in the description.
+                if (kind == Kind::QuestionHeader || kind == Kind::Record || (kind == Kind::Other && verdict))
                     continue;
                 if (kind == Kind::Verdict)
-                    text.chop(VerdictSuffix.size());
-                else if (kind == Kind::Record)
-                    text = QStringLiteral("рекорд");
+                    text = record ? QStringLiteral("рекорд") : QStringLiteral("верно");
             }
             // Each line ends as a sentence so it is read as one.
             if (text.back().isLetterOrNumber() || text.back() == u')' || text.back() == u'"')
@@ -216,7 +230,6 @@ QString ChatAnnouncer::compose()
             sentences.append(text);
         }
     }
-    m_pending.clear();
     return sentences.join(u' ');
 }
 
@@ -224,9 +237,17 @@ void ChatAnnouncer::flush()
 {
     if (m_pending.isEmpty())
         return;
-    const QString text = compose();
-    if (!m_submitted)
-        m_welcome = m_welcome.isEmpty() ? text : m_welcome + u' ' + text;
+    const QString text = compose(m_detail);
+    const bool question = std::any_of(
+        m_pending.begin(), m_pending.end(), [](const Spoken& spoken) { return spoken.kind == Kind::Word; });
+    const bool verdict = std::any_of(m_pending.begin(), m_pending.end(),
+        [](const Spoken& spoken) { return spoken.kind == Kind::Verdict; });
+    // The verdict whole (time, record, points) stays to be read again until the next question.
+    if (verdict)
+        m_lastVerdict = compose(Detail::Full);
+    else if (question)
+        m_lastVerdict.clear();
+    m_pending.clear();
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     // Qt's own announcement, which its bridges hand to the screen reader as such; assertive, so
     // that it cuts short whatever is still being said.
@@ -249,5 +270,10 @@ void ChatAnnouncer::flush()
 
 void ChatAnnouncer::rest()
 {
-    setDescriptionQuietly(m_inputLine, m_submitted ? (m_openWord ? m_openWord() : QString()) : m_welcome);
+    if (!m_submitted) {
+        setDescriptionQuietly(m_inputLine, m_welcome);
+        return;
+    }
+    const QString word = m_openWord ? m_openWord() : QString();
+    setDescriptionQuietly(m_inputLine, word.isEmpty() ? m_lastVerdict : word);
 }

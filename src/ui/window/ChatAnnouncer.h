@@ -18,7 +18,9 @@ class QWidget;
 //
 // Between announcements the input line's accessible description holds what a player who
 // cannot see the chat may want read again ("where am I", or the field read on focus): the
-// welcome until the first line is sent, then the open question's word, or nothing.
+// welcome until the first line is sent (the lines before it are not announced: the reader says
+// them with the field), then the open question's word, or after a verdict the whole verdict
+// until the next question.
 class ChatAnnouncer : public QObject, public ChatView
 {
     Q_OBJECT
@@ -27,7 +29,8 @@ public:
     // How much is said. Full where each announcement cuts short the one still being spoken
     // (Qt's assertive announcements, from Qt 6.8); short where announcements queue (the
     // description's change event of older Qt), so that nothing is still being said when the
-    // next question comes: the word alone for a question, the time (and "рекорд") for a verdict.
+    // next question comes: the word alone for a question, "верно" (or "рекорд") for a verdict,
+    // whose whole text then waits in the description.
     enum class Detail { Full, Short };
     static Detail platformDetail();
 
@@ -71,7 +74,7 @@ private:
     void take(const ChatLine& line);
     void add(Kind kind, const QString& text);
     void flush();
-    QString compose();
+    QString compose(Detail detail) const;
     void rest();
 
     ChatView& m_transcript;
@@ -80,6 +83,7 @@ private:
     Detail m_detail;
     QList<Spoken> m_pending;
     QString m_welcome;
+    QString m_lastVerdict;
     bool m_submitted = false;
     // The same text twice in a row is told apart by a trailing blank (Orca drops a repeated description).
     bool m_alternate = false;

@@ -70,6 +70,8 @@ MainWindow::MainWindow(const ProgramPlaces& places, MainWindowServices services,
 
     auto* announcer = new ChatAnnouncer(
         *m_transcript, *m_inputLine, [this] { return m_game->session().currentWord; }, this);
+    // Before the line is handled: its replies are announced, not taken for the welcome.
+    connect(m_inputLine, &InputLine::submitted, announcer, &ChatAnnouncer::lineSubmitted);
     m_chat = new ChatWriter(*announcer, *m_clock, this);
     m_dictionary = new DictionaryController(places, *m_dictionaryName, *m_dialogs, *m_chat, this);
     m_game = new GameController(*m_chat, { *m_delayFrom, *m_delayTo, *m_timeout, *m_capitals }, *m_dictionary,
@@ -223,7 +225,6 @@ void MainWindow::connectAssistance(ChatAnnouncer& announcer)
     connect(&announcer, &ChatAnnouncer::lineWritten, hint, &LayoutHint::refresh);
     connect(m_inputLine, &InputLine::submitted, hint, &QWidget::hide);
     connect(hint, &LayoutHint::appeared, &announcer, &ChatAnnouncer::announce);
-    connect(m_inputLine, &InputLine::submitted, &announcer, &ChatAnnouncer::lineSubmitted);
     connect(m_game, &GameController::cueRequested, &announcer, [&announcer](int slot) {
         if (slot == int(Cue::Wrong))
             announcer.announceWrongLine();
