@@ -309,7 +309,7 @@ def full_disk(s, check):
     try:
         env = dict(s.desktop.env, XDG_DATA_HOME=data)
         own = os.path.join(data, "lexiquester", "dic")
-        answer = s.boxes("Не удается скопировать словарь", "Не удается открыть файл")
+        answer = s.boxes("Не удается скопировать словарь", "Cannot open file")
         g = s.game(games, env=env, before_window=answer)
         check(answer.seen[0] is not None and answer.seen[0].endswith("На диске нет места."),
               f"a full disk: the player is told the system's reason ({answer.seen[0]!r})")
@@ -347,7 +347,7 @@ def player_part(shared, mine, profile):
         env = {key: value for key, value in s.desktop.env.items() if key not in ("HOME", "XDG_CONFIG_HOME",
                                                                                 "XDG_DATA_HOME")}
         home = os.path.expanduser("~nobody")
-        answer = s.boxes("Не удается создать папку", "Не удается открыть файл")
+        answer = s.boxes("Не удается создать папку", "Cannot open file")
         g = s.game(shared, env=env, before_window=answer)
         check(answer.seen[0] == f"Не удается создать папку «{home}/.local/share/lexiquester». Нет прав доступа."
               or answer.seen[0] == f"Не удается создать папку «{home}/.local/share/lexiquester». "
