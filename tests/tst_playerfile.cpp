@@ -325,10 +325,12 @@ private Q_SLOTS:
         QCOMPARE(stored.totalPoints, 1234);
         QCOMPARE(stored.records.recordFor(5), 5000);
         QCOMPARE(stored.soundPaths.at(0), QString(IniFile::MaxStringLength, u'x'));
-        QVERIFY2(problem.startsWith(
-                     QDir::toNativeSeparators(settings()) + QStringLiteral(" could not be read whole.")),
-            qPrintable(problem));
-        QVERIFY(problem.contains(QStringLiteral("kept as Settings.ini.partly-read")));
+        QCOMPARE(problem,
+            QStringLiteral("%1 удалось прочитать только частично. В нем есть строки длиннее 64 КиБ, они "
+                           "прочитаны не целиком. Игра берет настройки, которые удалось прочитать; при "
+                           "закрытии этот файл будет сохранен под именем Settings.ini.partly-read, а вместо "
+                           "него записан новый.")
+                .arg(QDir::toNativeSeparators(settings())));
 
         StoredSettings closing = stored;
         closing.totalPoints = 1240;
@@ -351,6 +353,7 @@ private Q_SLOTS:
         QVERIFY(::truncate(QFile::encodeName(settings()).constData(), qint64(2) << 30) == 0);
         const PlayerFile::Contents contents = PlayerFile::read(settings());
         QCOMPARE(contents.state, PlayerFile::State::Partial);
+        QCOMPARE(contents.reason, QStringLiteral("Прочитаны только первые 1024 МиБ."));
         QVERIFY(contents.bytes.size() <= PlayerFile::KeptLimit + PlayerFile::LineLimit);
         QCOMPARE(SettingsFile::read(settings()).totalPoints, 77);
     }
@@ -368,10 +371,9 @@ private Q_SLOTS:
             QString problem;
             const StoredSettings stored = SettingsFile::read(settings(), &problem);
             const bool told = problem
-                == QStringLiteral(
-                    "%1 could not be read. Permission denied. The game starts with the default "
-                    "settings; when it closes, the file is kept as Settings.ini.unreadable and a "
-                    "new one is written.")
+                == QStringLiteral("%1 не удается прочитать. Нет прав доступа. Игра начинает с настроек по "
+                                  "умолчанию; при закрытии этот файл будет сохранен под именем "
+                                  "Settings.ini.unreadable, а вместо него записан новый.")
                        .arg(settings());
             return told && stored.totalPoints == 0 && SettingsFile::save(settings(), withPoints(4), stored);
         }));

@@ -166,7 +166,7 @@ private Q_SLOTS:
                 WholeNumber::convert(text);
                 QFAIL("no failure");
             } catch (const Failure& failure) {
-                QCOMPARE(failure.message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+                QCOMPARE(failure.message(), QStringLiteral("«%1» — не целое число.").arg(text));
             }
         }
     }

@@ -236,14 +236,15 @@ StoredSettings SettingsFile::read(const QString& path, QString* problem)
         problem->clear();
         const QString shown = QDir::toNativeSeparators(path);
         const QString aside = QFileInfo(path).fileName() + IniFile::asideSuffix(ini.state());
-        // The system's reasons come without a full stop.
+        // Every reason is a sentence of its own.
         QString reason = ini.reason();
         if (!reason.endsWith(u'.'))
             reason += u'.';
         if (ini.state() == PlayerFile::State::Partial)
             *problem
-                = QStringLiteral("%1 could not be read whole. %2 The settings read from it are used; "
-                                 "when the game closes, the file is kept as %3 and a new one is written.")
+                = QStringLiteral("%1 удалось прочитать только частично. %2 Игра берет настройки, которые "
+                                 "удалось прочитать; при закрытии этот файл будет сохранен под именем %3, "
+                                 "а вместо него записан новый.")
                       .arg(shown, reason, aside);
         else if (ini.state() == PlayerFile::State::ForeignLink)
             *problem = QStringLiteral("%1 — символическая ссылка, которую создал другой пользователь (%2). "
@@ -252,8 +253,9 @@ StoredSettings SettingsFile::read(const QString& path, QString* problem)
                                       "а то, на что она указывает, останется нетронутым.")
                            .arg(shown, ini.reason());
         else if (ini.state() == PlayerFile::State::Unreadable)
-            *problem = QStringLiteral("%1 could not be read. %2 The game starts with the default settings; "
-                                      "when it closes, the file is kept as %3 and a new one is written.")
+            *problem = QStringLiteral("%1 не удается прочитать. %2 Игра начинает с настроек по умолчанию; "
+                                      "при закрытии этот файл будет сохранен под именем %3, а вместо него "
+                                      "записан новый.")
                            .arg(shown, reason, aside);
     }
     return settings;

@@ -151,6 +151,6 @@ void Lifecycle::shutDown()
     if (SettingsFile::save(settingsPath(), settings, m_atStart))
         m_atStart = settings;
     else
-        m_parts.dialogs.showMessage(
-            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(settingsPath())));
+        m_parts.dialogs.showMessage(QStringLiteral("Не удается записать настройки в %1.")
+                                        .arg(QDir::toNativeSeparators(settingsPath())));
 }
