@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -236,6 +237,55 @@ private Q_SLOTS:
         QFETCH(int, expected);
         QCOMPARE(SettingsFile::merged(withPoints(mine), withPoints(atStart), withPoints(found)).totalPoints,
             expected);
+    }
+
+    // A copy that cannot tell where its window is (Wayland) writes back the place it read at
+    // start; a place another copy saved meanwhile stays instead.
+    void theWindowsPlaceIsKeptWhereThisCopyDoesNotKnowIt_data()
+    {
+        QTest::addColumn<SettingsFile::Position>("position");
+        QTest::addColumn<QString>("meanwhile"); // what another copy did to the file
+        QTest::addColumn<QPoint>("expected");
+        using P = SettingsFile::Position;
+        QTest::newRow("known: this copy's place") << P::Known << "moved" << QPoint(50, 60);
+        QTest::newRow("unknown: the other copy's new place") << P::Unknown << "moved" << QPoint(300, 400);
+        QTest::newRow("unknown, nothing saved meanwhile") << P::Unknown << "nothing" << QPoint(10, 20);
+        QTest::newRow("unknown, the file removed meanwhile") << P::Unknown << "removed" << QPoint(10, 20);
+    }
+
+    void theWindowsPlaceIsKeptWhereThisCopyDoesNotKnowIt()
+    {
+        QFETCH(SettingsFile::Position, position);
+        QFETCH(QString, meanwhile);
+        QFETCH(QPoint, expected);
+        StoredSettings start;
+        start.left = 10;
+        start.top = 20;
+        QVERIFY(SettingsFile::write(settings(), start));
+        const StoredSettings atStart = SettingsFile::read(settings());
+
+        if (meanwhile == QStringLiteral("moved")) {
+            StoredSettings other = atStart;
+            other.left = 300;
+            other.top = 400;
+            QVERIFY(SettingsFile::save(settings(), other, atStart));
+        } else if (meanwhile == QStringLiteral("removed")) {
+            QVERIFY(QFile::remove(settings()));
+        }
+
+        // This copy's own values: where it knows its place, a new one; else the one read at start.
+        StoredSettings mine = atStart;
+        if (position == SettingsFile::Position::Known) {
+            mine.left = 50;
+            mine.top = 60;
+        }
+        mine.width = 900;
+        mine.totalPoints = 5;
+        QVERIFY(SettingsFile::save(settings(), mine, atStart, position));
+        const StoredSettings found = SettingsFile::read(settings());
+        QCOMPARE(QPoint(found.left, found.top), expected);
+        QCOMPARE(found.width, 900);
+        QCOMPARE(found.totalPoints, 5);
     }
 
     // A save waits for another copy's save to end, and no file appears beside the settings

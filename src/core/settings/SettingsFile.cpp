@@ -269,10 +269,14 @@ bool SettingsFile::write(const QString& path, const StoredSettings& settings)
     return ini.close();
 }
 
-StoredSettings SettingsFile::merged(
-    const StoredSettings& settings, const StoredSettings& atStart, const StoredSettings& found)
+StoredSettings SettingsFile::merged(const StoredSettings& settings, const StoredSettings& atStart,
+    const StoredSettings& found, Position position)
 {
     StoredSettings result = settings;
+    if (position == Position::Unknown) {
+        result.left = found.left;
+        result.top = found.top;
+    }
     const qint64 won = std::max<qint64>(0, qint64(settings.totalPoints) - atStart.totalPoints);
     result.totalPoints = int(std::clamp<qint64>(
         qint64(found.totalPoints) + won, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -282,7 +286,8 @@ StoredSettings SettingsFile::merged(
     return result;
 }
 
-bool SettingsFile::save(const QString& path, const StoredSettings& settings, const StoredSettings& atStart)
+bool SettingsFile::save(
+    const QString& path, const StoredSettings& settings, const StoredSettings& atStart, Position position)
 {
     // No other copy saves in between: the file is read again and written under the lock.
     // A copy that holds it and does not get on (stopped, hung) is not waited for without
@@ -302,7 +307,10 @@ bool SettingsFile::save(const QString& path, const StoredSettings& settings, con
     }
     IniFile ini(path);
     const StoredSettings found = withPending(readKeys(ini), path, pending);
-    writeKeys(ini, merged(settings, atStart, found));
+    // A file that is gone or could not be read holds no place: the defaults are nobody's.
+    const bool placeFound
+        = ini.state() == PlayerFile::State::Complete || ini.state() == PlayerFile::State::Partial;
+    writeKeys(ini, merged(settings, atStart, found, placeFound ? position : Position::Known));
     QList<std::pair<QString, QString>> marked; // the name found, the name marked
     const auto markCounted = [&](quint64 identity) {
         for (const Pending& save : std::as_const(pending)) {
