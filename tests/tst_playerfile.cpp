@@ -355,9 +355,11 @@ private Q_SLOTS:
     }
 
     // A file far larger than any the game writes still gives its settings; what could not
-    // be read whole is kept aside, the player told once, and the new file written.
+    // be read whole is kept aside, beside one kept earlier, the player told once under which
+    // name, and the new file written.
     void aHugeFileGivesWhatItHolds()
     {
+        QVERIFY(writeFile(settings() + QStringLiteral(".partly-read"), "earlier"));
         {
             QFile file(settings());
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -376,17 +378,20 @@ private Q_SLOTS:
         QCOMPARE(stored.records.recordFor(5), 5000);
         QCOMPARE(stored.soundPaths.at(0), QString(IniFile::MaxStringLength, u'x'));
         QCOMPARE(problem,
-            QStringLiteral("%1 удалось прочитать только частично. В нем есть строки длиннее 64 КиБ, они "
-                           "прочитаны не целиком. Игра берет настройки, которые удалось прочитать; при "
-                           "закрытии этот файл будет сохранен под именем Settings.ini.partly-read, а вместо "
-                           "него записан новый.")
+            QStringLiteral(
+                "%1 удалось прочитать только частично. В нем есть строки длиннее 64 КиБ, они "
+                "прочитаны не целиком. Игра берет настройки, которые удалось прочитать; при "
+                "закрытии этот файл будет сохранен под именем Settings.ini.partly-read-2, а вместо "
+                "него записан новый.")
                 .arg(QDir::toNativeSeparators(settings())));
 
         StoredSettings closing = stored;
         closing.totalPoints = 1240;
         QVERIFY(SettingsFile::save(settings(), closing, stored));
-        QCOMPARE(entries(folder()), (QStringList { "Settings.ini", "Settings.ini.partly-read" }));
-        QCOMPARE(QFileInfo(settings() + QStringLiteral(".partly-read")).size(), size);
+        QCOMPARE(entries(folder()),
+            (QStringList { "Settings.ini", "Settings.ini.partly-read", "Settings.ini.partly-read-2" }));
+        QCOMPARE(readFile(settings() + QStringLiteral(".partly-read")), QByteArray("earlier"));
+        QCOMPARE(QFileInfo(settings() + QStringLiteral(".partly-read-2")).size(), size);
         const QByteArray written = readFile(settings());
         QVERIFY(written.contains("\noch=1240\n"));
         QVERIFY(written.contains("\nunknown=kept\n"));

@@ -487,6 +487,26 @@ bool PlayerFile::write(const QString& path, const QByteArray& bytes, const QStri
         == Outcome::Written;
 }
 
+QString PlayerFile::asideName(const QString& path, const QString& keepOldAs)
+{
+    const QFileInfo target(followedPath(path));
+    const QByteArray folder = QFile::encodeName(target.absolutePath()) + '/';
+    struct stat current
+    {
+    };
+    const bool there = ::lstat(QFile::encodeName(target.absoluteFilePath()).constData(), &current) == 0;
+    for (int number = 1; number < 100; ++number) {
+        const QByteArray name = ::asideName(target.fileName(), keepOldAs, number);
+        struct stat taken
+        {
+        };
+        const QByteArray candidate = folder + name;
+        if (::lstat(candidate.constData(), &taken) != 0 || (there && sameFile(taken, current)))
+            return QFile::decodeName(name);
+    }
+    return target.fileName() + keepOldAs;
+}
+
 bool PlayerFile::create(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo target(path);

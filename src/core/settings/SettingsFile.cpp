@@ -235,7 +235,8 @@ StoredSettings SettingsFile::read(const QString& path, QString* problem)
     if (problem) {
         problem->clear();
         const QString shown = QDir::toNativeSeparators(path);
-        const QString aside = QFileInfo(path).fileName() + IniFile::asideSuffix(ini.state());
+        // The name the close will keep the file under, numbered when an earlier one is taken.
+        const QString aside = PlayerFile::asideName(path, IniFile::asideSuffix(ini.state()));
         // Every reason is a sentence of its own.
         QString reason = ini.reason();
         if (!reason.endsWith(u'.'))
