@@ -216,7 +216,7 @@ private Q_SLOTS:
         const qsizetype before = fixture.view.lines.size();
         fixture.submit(line);
         QCOMPARE(
-            fixture.dialogs.messages, QStringList { QStringLiteral("«%1» — не целое число.").arg(text) });
+            fixture.dialogs.messages, QStringList { QStringLiteral("'%1' is not a valid integer value").arg(text) });
         QCOMPARE(fixture.view.bodies().mid(before), written);
         QCOMPARE(fixture.game.session().state(), after);
         QCOMPARE(fixture.input, line); // not consumed

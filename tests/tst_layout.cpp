@@ -320,7 +320,7 @@ private Q_SLOTS:
         } catch (const Failure& failure) {
             message = failure.message();
         }
-        QCOMPARE(message, QStringLiteral("«abc» — не целое число."));
+        QCOMPARE(message, QStringLiteral("'abc' is not a valid integer value"));
         QCOMPARE(window.transcript().font().pointSize(), 8);
         box->lineEdit()->setText(QString());
         window.appearance().applyTextSize();

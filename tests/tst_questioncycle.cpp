@@ -342,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(field.value, QStringLiteral("2"));
         field.value = QStringLiteral("x");
         runHandler(dialogs, [&] { TimingFields::correctTimeout(field, dialogs); });
-        QCOMPARE(dialogs.messages, QStringList { QStringLiteral("«x» — не целое число.") });
+        QCOMPARE(dialogs.messages, QStringList { QStringLiteral("'x' is not a valid integer value") });
         QCOMPARE(field.value, QStringLiteral("x"));
     }
 

@@ -168,7 +168,7 @@ private Q_SLOTS:
                 WholeNumber::convert(text);
                 QFAIL("no failure");
             } catch (const Failure& failure) {
-                QCOMPARE(failure.message(), QStringLiteral("«%1» — не целое число.").arg(text));
+                QCOMPARE(failure.message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
             }
         }
     }
@@ -178,7 +178,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("the game's own failure") << 0 << QStringLiteral("«x» — не целое число.");
+        QTest::newRow("the game's own failure") << 0 << QStringLiteral("'x' is not a valid integer value");
         QTest::newRow("memory ran out") << 1 << QStringLiteral("Не хватает памяти.");
         QTest::newRow("the library's fault")
             << 2 << QStringLiteral("Внутренняя ошибка программы: vector::_M_range_check");

@@ -204,7 +204,7 @@ private Q_SLOTS:
         const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
         QCOMPARE(fixture.dialogs.messages,
             QStringList {
-                QStringLiteral("Не удается записать настройки в %1.").arg(QDir::toNativeSeparators(path)) });
+                QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });
         QCOMPARE(fixture.readFile(QStringLiteral("Settings.ini")), old);
     }
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
         const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
         QCOMPARE(fixture.dialogs.messages,
             QStringList {
-                QStringLiteral("Не удается записать настройки в %1.").arg(QDir::toNativeSeparators(path)) });
+                QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });
         QCOMPARE(fixture.readFile(QStringLiteral("Settings.ini")), old);
         QCOMPARE(
             QDir(fixture.folder()).entryList(QDir::Files), QStringList { QStringLiteral("Settings.ini") });

@@ -63,7 +63,7 @@ private Q_SLOTS:
         QVERIFY(window.close());
         QCOMPARE(fixture.dialogs.messages,
             QStringList(
-                { QStringLiteral("Не удается записать настройки в %1.")
+                { QStringLiteral("Unable to write to %1")
                         .arg(QDir::toNativeSeparators(fixture.filePath(QStringLiteral("Settings.ini")))) }));
         QVERIFY(visibleWhenShown);
         fixture.stop();

@@ -61,7 +61,7 @@ private Q_SLOTS:
         QTest::newRow("a failing field: shown, the line kept")
             << "!поехали"
             << "x" << bot("Игра началась!") << "!поехали"
-            << QStringList { QStringLiteral("«x» — не целое число.") };
+            << QStringList { QStringLiteral("'x' is not a valid integer value") };
     }
 
     void enterSubmitsTheInputLine()

@@ -108,7 +108,7 @@ def player_part(folder):
         g = Game(desktop, folder)
         g.type("!выход")
         box = wait_for(lambda: find(g.app, pyatspi.ROLE_LABEL, lambda name: name.startswith("Не удается записать")), 20)
-        check(box is not None and box.name == "Не удается записать настройки в " + settings + ".",
+        check(box is not None and box.name == "Unable to write to " + settings,
               f"a read-only settings folder: the message names the file ({box and box.name!r})")
         button = find(box.parent, pyatspi.ROLE_PUSH_BUTTON) if box is not None else None
         if button is not None:

@@ -179,10 +179,10 @@ try:
             continue
         check(answer_one(g), f"{kind}: a question answered")
         g.type("!выход")
-        box = wait_for(lambda: message_box(g, "Не удается записать настройки в "), 20)
-        check(box is not None and box.name.endswith("Settings.ini."), f"{kind}: \"Не удается записать настройки в …\" is shown")
+        box = wait_for(lambda: message_box(g, "Unable to write to "), 20)
+        check(box is not None and box.name.endswith("Settings.ini"), f"{kind}: \"Unable to write to …\" is shown")
         # The box stays while the player reads it; the program waits behind it.
-        still = wait_for(lambda: message_box(g, "Не удается записать настройки в ") is None or g.process.poll() is not None, 3)
+        still = wait_for(lambda: message_box(g, "Unable to write to ") is None or g.process.poll() is not None, 3)
         check(not still, f"{kind}: the box stays until it is answered")
         check(stored(place) == before, f"{kind}: the old file is intact")
         button = find(box.parent, pyatspi.ROLE_PUSH_BUTTON) if box is not None else None

@@ -53,5 +53,5 @@ int WholeNumber::convert(const QString& text)
 {
     if (const auto value = parse(text))
         return *value;
-    throw Failure(QStringLiteral("«%1» — не целое число.").arg(text));
+    throw Failure(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }

@@ -10,6 +10,6 @@ class WholeNumber
 {
 public:
     static std::optional<int> parse(const QString& text);
-    // Throws Failure "«<text>» — не целое число." when the text is no whole number.
+    // Throws Failure "'<text>' is not a valid integer value" when the text is no whole number.
     static int convert(const QString& text);
 };
