@@ -31,7 +31,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stamped");
         const auto same = [](HeldKeys::Key&) {};
         QTest::newRow("the same key") << std::function<void(HeldKeys::Key&)>(same) << quintptr(1) << true;
-        QTest::newRow("another receiver") << std::function<void(HeldKeys::Key&)>(same) << quintptr(2) << false;
+        QTest::newRow("another receiver")
+            << std::function<void(HeldKeys::Key&)>(same) << quintptr(2) << false;
         const std::pair<const char*, std::function<void(HeldKeys::Key&)>> changes[] = {
             { "its release", [](HeldKeys::Key& k) { k.press = false; } },
             { "another key code", [](HeldKeys::Key& k) { k.key = Qt::Key_Return; } },
@@ -70,11 +71,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("nothing held") << QStringList { "copy a@1 -" };
         QTest::newRow("a key without a stamp is not held") << QStringList { "hold a@1 0", "copy a@1 -" };
-        QTest::newRow("press and release") << QStringList { "hold a@1 100", "up a@1 130", "copy a@1 100",
-            "copyup a@1 130" };
+        QTest::newRow("press and release")
+            << QStringList { "hold a@1 100", "up a@1 130", "copy a@1 100", "copyup a@1 130" };
         QTest::newRow("the same key twice: in order")
             << QStringList { "hold a@1 100", "hold a@1 150", "copy a@1 100", "copy a@1 150", "copy a@1 -" };
-        QTest::newRow("a stamp is given once") << QStringList { "hold a@1 100", "copy a@1 100", "copy a@1 -" };
+        QTest::newRow("a stamp is given once")
+            << QStringList { "hold a@1 100", "copy a@1 100", "copy a@1 -" };
         QTest::newRow("a taken key gets no copy later")
             << QStringList { "hold a@1 100", "hold b@1 120", "copy b@1 120", "hold a@1 200", "copy a@1 200" };
         QTest::newRow("the keys held before a copy's original are dropped, of every receiver")
@@ -82,8 +84,8 @@ private Q_SLOTS:
                    "copy a@2 -" };
         QTest::newRow("a copy never takes a later key's stamp")
             << QStringList { "hold a@1 100", "hold b@1 120", "copy c@1 -", "copy a@1 100", "copy b@1 120" };
-        QTest::newRow("two receivers") << QStringList { "hold a@1 100", "hold a@2 110", "copy a@2 110",
-            "copy a@1 -" };
+        QTest::newRow("two receivers")
+            << QStringList { "hold a@1 100", "hold a@2 110", "copy a@2 110", "copy a@1 -" };
     }
 
     void sequences()

@@ -24,12 +24,14 @@ class HoldingFilter : public QObject
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!event->spontaneous() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        if (!event->spontaneous()
+            || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         m_held.push_back({ watched,
             std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
-                key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count()) });
+                key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                key->count()) });
         return true;
     }
     // The oldest held key: handed on as its copy, or taken (a listener used it up).
@@ -136,7 +138,8 @@ private Q_SLOTS:
         QCOMPARE(m_line->text(), QStringLiteral("cats"));
         tap(Qt::Key_Return, QStringLiteral("\r"), 36, Stall);
         QCOMPARE(submitted.size(), 1);
-        QCOMPARE(submitted.at(0).at(0).value<std::optional<qint64>>(), std::optional<qint64>(m_stamp - 100 + Offset + 1));
+        QCOMPARE(submitted.at(0).at(0).value<std::optional<qint64>>(),
+            std::optional<qint64>(m_stamp - 100 + Offset + 1));
         const auto* application = qobject_cast<GameApplication*>(qApp);
         QCOMPARE(application->heldKeys().held(), 0);
     }
@@ -173,7 +176,8 @@ private Q_SLOTS:
         m_filter.letGo(); // the Enter's own copy
         QCoreApplication::sendPostedEvents();
         QCOMPARE(submitted.size(), 3);
-        QCOMPARE(submitted.at(2).at(0).value<std::optional<qint64>>(), std::optional<qint64>(m_stamp + Offset + 1));
+        QCOMPARE(submitted.at(2).at(0).value<std::optional<qint64>>(),
+            std::optional<qint64>(m_stamp + Offset + 1));
         QCOMPARE(application->heldKeys().held(), 0);
     }
 };
