@@ -361,7 +361,7 @@ def player_part(shared, mine, profile):
         from desk import find
         from harness import wait_for
         g.type("!выход")
-        box = wait_for(lambda: find(g.app, pyatspi.ROLE_LABEL, lambda name: name.startswith("Не удается записать")), 20)
+        box = wait_for(lambda: find(g.app, pyatspi.ROLE_LABEL, lambda name: name.startswith("Unable to write to")), 20)
         check(box is not None and box.name == f"Unable to write to {home}/.config/lexiquester/Settings.ini",
               f"HOME unset: the save goes there too ({box and box.name!r})")
         button = find(box.parent, pyatspi.ROLE_PUSH_BUTTON) if box is not None else None
