@@ -11,6 +11,7 @@
 #include "core/platform/ProgramPlaces.h"
 #include "core/sound/SoundCues.h"
 #include "ui/chat/InputLine.h"
+#include "ui/platform/GameApplication.h"
 #include "ui/sound/LazySoundPlayer.h"
 #include "ui/sound/PulseOutput.h"
 #include "ui/window/MainWindow.h"
@@ -248,7 +249,7 @@ bool writeTone(const QString& path)
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    GameApplication app(argc, argv);
     QTemporaryDir runtime;
     // The machine's own kind of sound server, started for the bench alone: PulseAudio, or
     // PipeWire with its PulseAudio server where that is what the machine has.

@@ -14,6 +14,7 @@
 #include "core/sound/SoundPlayer.h"
 #include "ui/chat/InputLine.h"
 #include "ui/chat/Transcript.h"
+#include "ui/platform/GameApplication.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SettingsPanel.h"
 
@@ -1032,7 +1033,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    GameApplication app(argc, argv);
     const QStringList only = app.arguments().mid(1);
     if (only.size() == 4 && only.at(0) == u"loadonce") {
         // One dictionary chosen in a fresh window of a fresh process: "loaded" and the time.

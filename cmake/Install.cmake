@@ -99,9 +99,9 @@ set(LEXIQUESTER_OLD_FOLDER share/lexiquester)
 if(NOT LEXIQUESTER_SYSTEM_LAYOUT)
     # An install made before the program folder moved to lib/lexiquester: its program goes, as
     # scripts/uninstall removes it (only what it wrote and nobody changed since); the player's
-    # Settings.ini moves into the new program folder, and copies of the dictionaries the player
-    # changed or made there come along (the originals stay: that folder is also the packaged
-    # game's dictionary folder).
+    # Settings.ini moves into the new program folder with the points left beside it, and copies of
+    # the dictionaries the player changed or made there come along (the originals stay: that folder
+    # is also the packaged game's dictionary folder).
     install(CODE "
         set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
         set(LEXIQUESTER_MIGRATION_DIRS)
@@ -116,9 +116,23 @@ if(NOT LEXIQUESTER_SYSTEM_LAYOUT)
                 get_filename_component(dir \"\${dir}\" DIRECTORY)
             endwhile()
             file(MAKE_DIRECTORY \"\${new}/dic\")
-            if(EXISTS \"\${old}/Settings.ini\" AND NOT EXISTS \"\${new}/Settings.ini\")
-                file(RENAME \"\${old}/Settings.ini\" \"\${new}/Settings.ini\")
-                message(STATUS \"Moved your settings and records: \${new}/Settings.ini\")
+            if(NOT EXISTS \"\${new}/Settings.ini\")
+                if(EXISTS \"\${old}/Settings.ini\")
+                    file(RENAME \"\${old}/Settings.ini\" \"\${new}/Settings.ini\")
+                    message(STATUS \"Moved your settings and records: \${new}/Settings.ini\")
+                endif()
+                # The points and records a game left beside the file when another held the folder's
+                # lock (Settings.ini.pending-…, some marked as counted in the file they name) go with
+                # it, to be counted there; one still being written (….tmp-…) is a leftover and stays.
+                file(GLOB pending LIST_DIRECTORIES false \"\${old}/Settings.ini.pending-*\")
+                foreach(side IN LISTS pending)
+                    get_filename_component(name \"\${side}\" NAME)
+                    string(FIND \"\${name}\" \".tmp-\" temporary)
+                    if(temporary LESS 0 AND NOT IS_SYMLINK \"\${side}\" AND NOT EXISTS \"\${new}/\${name}\")
+                        file(RENAME \"\${side}\" \"\${new}/\${name}\")
+                        message(STATUS \"Moved the points left beside your settings: \${new}/\${name}\")
+                    endif()
+                endforeach()
             endif()
             file(GLOB mine LIST_DIRECTORIES false \"\${old}/dic/*\")
             foreach(dictionary IN LISTS mine)

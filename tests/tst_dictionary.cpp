@@ -308,7 +308,7 @@ private Q_SLOTS:
         fixture.dictionaryName.value = name;
         const QString message = failureOf([&] { fixture.dictionary.loadDictionary(); });
         const QString path = fixture.folder() + QStringLiteral("dic/") + name;
-        QVERIFY2(message.startsWith(QStringLiteral("Не удается открыть файл «%1». ").arg(path)),
+        QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
             qPrintable(message));
         QVERIFY(message.size() > path.size() + 20); // the system's reason follows
         QCOMPARE(fixture.dictionary.dictionarySize(), 3);
@@ -324,7 +324,7 @@ private Q_SLOTS:
         fixture.loadDictionary();
         QCOMPARE(fixture.dialogs.messages.size(), 1);
         QVERIFY2(
-            fixture.dialogs.messages[0].startsWith(QStringLiteral("Не удается открыть файл «%1». ")
+            fixture.dialogs.messages[0].startsWith(QStringLiteral("Cannot open file \"%1\". ")
                                                        .arg(fixture.folder() + QStringLiteral("dic/dict"))),
             qPrintable(fixture.dialogs.messages[0]));
         QCOMPARE(fixture.dictionary.dictionarySize(), 0);
@@ -356,7 +356,7 @@ private Q_SLOTS:
 
         fixture.dictionaryName.value = QStringLiteral("missing");
         const QString message = failureOf([&] { fixture.dictionary.refillWordQueue(); });
-        QVERIFY2(message.startsWith(QStringLiteral("Не удается открыть файл «%1». ")
+        QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"%1\". ")
                                         .arg(fixture.folder() + QStringLiteral("dic/missing"))),
             qPrintable(message));
         QCOMPARE(fixture.dictionary.wordQueue().toList(), QStringList({ "x", "y" }));

@@ -272,7 +272,7 @@ private Q_SLOTS:
         if (socketFd >= 0)
             ::close(socketFd);
         QCOMPARE(fixture.dialogs.messages,
-            QStringList { QStringLiteral("Не удается открыть файл «%1». %2").arg(path, reason) });
+            QStringList { QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason) });
         // The previous dictionary stays, as for any file that cannot be opened.
         QCOMPARE(fixture.dictionary.wordQueue().toList(), QStringList({ "кот*cat", "пёс", "*note" }));
         QCOMPARE(fixture.dictionary.dictionarySize(), 3);
@@ -310,7 +310,7 @@ private Q_SLOTS:
         fixture.dictionaryName.setText(QStringLiteral("huge"));
         fixture.loadDictionary();
         QCOMPARE(fixture.dialogs.messages,
-            QStringList { QStringLiteral("Не удается открыть файл «%1». %2").arg(path, reason) });
+            QStringList { QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason) });
         QCOMPARE(fixture.dictionary.dictionarySize(), 3);
         QVERIFY(failureOf([&] { fixture.dictionary.refillWordQueue(); }).endsWith(reason));
     }
@@ -336,7 +336,7 @@ private Q_SLOTS:
         GameFixture fixture;
         fixture.writeFile(QStringLiteral("dic/dict"), "кот\n");
         QCOMPARE(failureOf([&] { DictionaryFile::readBytes(fixture.filePath(name)); }),
-            QStringLiteral("Не удается открыть файл «%1». %2").arg(fixture.filePath(name), reason));
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fixture.filePath(name), reason));
     }
 
     void everySystemErrorIsARussianSentence()

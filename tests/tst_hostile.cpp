@@ -45,7 +45,7 @@ private Q_SLOTS:
         // Longer, a question would take the window minutes to show: the file is refused.
         QTest::newRow("one line of 10 MB")
             << QByteArray(10 * 1024 * 1024, 'w') << -1
-            << QStringList({ QStringLiteral("Не удается открыть файл «%1». Строка 1 длиннее "
+            << QStringList({ QStringLiteral("Cannot open file \"%1\". Строка 1 длиннее "
                                             "65536 знаков: такой записи словаря не бывает.") });
         QTest::newRow("nothing") << QByteArray() << 0 << QStringList({ QStringLiteral("Словарь пустой") });
     }
@@ -96,7 +96,7 @@ private Q_SLOTS:
         fixture.writeFile(QStringLiteral("Settings.ini"), "[settings]\ndic=odd\n");
         MainWindow& window = fixture.start();
         QCOMPARE(fixture.dialogs.messages,
-            QStringList({ QStringLiteral("Не удается открыть файл «%1». %2")
+            QStringList({ QStringLiteral("Cannot open file \"%1\". %2")
                               .arg(QDir::toNativeSeparators(path), reason) }));
         QCOMPARE(window.transcript().lineCount(), 0);
     }

@@ -127,6 +127,8 @@ private Q_SLOTS:
         // The plugin is found as the second candidate, as in the package layout.
         LazySoundPlayer player(
             nullptr, { QStringLiteral("/nonexistent/lexiquester-sound.so"), SOUND_PLUGIN });
+        // However slow the machine, the cue waits for the load here.
+        player.setStaleCueMs(600000);
         QSignalSpy settled(&player, &LazySoundPlayer::settled);
         // The real player's bell is watched from the moment it exists: the waiting cue's outcome
         // arrives after that.

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -238,6 +239,55 @@ private Q_SLOTS:
             expected);
     }
 
+    // A copy that cannot tell where its window is (Wayland) writes back the place it read at
+    // start; a place another copy saved meanwhile stays instead.
+    void theWindowsPlaceIsKeptWhereThisCopyDoesNotKnowIt_data()
+    {
+        QTest::addColumn<SettingsFile::Position>("position");
+        QTest::addColumn<QString>("meanwhile"); // what another copy did to the file
+        QTest::addColumn<QPoint>("expected");
+        using P = SettingsFile::Position;
+        QTest::newRow("known: this copy's place") << P::Known << "moved" << QPoint(50, 60);
+        QTest::newRow("unknown: the other copy's new place") << P::Unknown << "moved" << QPoint(300, 400);
+        QTest::newRow("unknown, nothing saved meanwhile") << P::Unknown << "nothing" << QPoint(10, 20);
+        QTest::newRow("unknown, the file removed meanwhile") << P::Unknown << "removed" << QPoint(10, 20);
+    }
+
+    void theWindowsPlaceIsKeptWhereThisCopyDoesNotKnowIt()
+    {
+        QFETCH(SettingsFile::Position, position);
+        QFETCH(QString, meanwhile);
+        QFETCH(QPoint, expected);
+        StoredSettings start;
+        start.left = 10;
+        start.top = 20;
+        QVERIFY(SettingsFile::write(settings(), start));
+        const StoredSettings atStart = SettingsFile::read(settings());
+
+        if (meanwhile == QStringLiteral("moved")) {
+            StoredSettings other = atStart;
+            other.left = 300;
+            other.top = 400;
+            QVERIFY(SettingsFile::save(settings(), other, atStart));
+        } else if (meanwhile == QStringLiteral("removed")) {
+            QVERIFY(QFile::remove(settings()));
+        }
+
+        // This copy's own values: where it knows its place, a new one; else the one read at start.
+        StoredSettings mine = atStart;
+        if (position == SettingsFile::Position::Known) {
+            mine.left = 50;
+            mine.top = 60;
+        }
+        mine.width = 900;
+        mine.totalPoints = 5;
+        QVERIFY(SettingsFile::save(settings(), mine, atStart, position));
+        const StoredSettings found = SettingsFile::read(settings());
+        QCOMPARE(QPoint(found.left, found.top), expected);
+        QCOMPARE(found.width, 900);
+        QCOMPARE(found.totalPoints, 5);
+    }
+
     // A save waits for another copy's save to end, and no file appears beside the settings
     // for the lock.
     void aSaveWaitsForTheOtherCopy()
@@ -305,9 +355,11 @@ private Q_SLOTS:
     }
 
     // A file far larger than any the game writes still gives its settings; what could not
-    // be read whole is kept aside, the player told once, and the new file written.
+    // be read whole is kept aside, beside one kept earlier, the player told once under which
+    // name, and the new file written.
     void aHugeFileGivesWhatItHolds()
     {
+        QVERIFY(writeFile(settings() + QStringLiteral(".partly-read"), "earlier"));
         {
             QFile file(settings());
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -325,16 +377,21 @@ private Q_SLOTS:
         QCOMPARE(stored.totalPoints, 1234);
         QCOMPARE(stored.records.recordFor(5), 5000);
         QCOMPARE(stored.soundPaths.at(0), QString(IniFile::MaxStringLength, u'x'));
-        QVERIFY2(problem.startsWith(
-                     QDir::toNativeSeparators(settings()) + QStringLiteral(" could not be read whole.")),
-            qPrintable(problem));
-        QVERIFY(problem.contains(QStringLiteral("kept as Settings.ini.partly-read")));
+        QCOMPARE(problem,
+            QStringLiteral(
+                "%1 удалось прочитать только частично. В нем есть строки длиннее 64 КиБ, они "
+                "прочитаны не целиком. Игра берет настройки, которые удалось прочитать; при "
+                "закрытии этот файл будет сохранен под именем Settings.ini.partly-read-2, а вместо "
+                "него записан новый.")
+                .arg(QDir::toNativeSeparators(settings())));
 
         StoredSettings closing = stored;
         closing.totalPoints = 1240;
         QVERIFY(SettingsFile::save(settings(), closing, stored));
-        QCOMPARE(entries(folder()), (QStringList { "Settings.ini", "Settings.ini.partly-read" }));
-        QCOMPARE(QFileInfo(settings() + QStringLiteral(".partly-read")).size(), size);
+        QCOMPARE(entries(folder()),
+            (QStringList { "Settings.ini", "Settings.ini.partly-read", "Settings.ini.partly-read-2" }));
+        QCOMPARE(readFile(settings() + QStringLiteral(".partly-read")), QByteArray("earlier"));
+        QCOMPARE(QFileInfo(settings() + QStringLiteral(".partly-read-2")).size(), size);
         const QByteArray written = readFile(settings());
         QVERIFY(written.contains("\noch=1240\n"));
         QVERIFY(written.contains("\nunknown=kept\n"));
@@ -351,6 +408,7 @@ private Q_SLOTS:
         QVERIFY(::truncate(QFile::encodeName(settings()).constData(), qint64(2) << 30) == 0);
         const PlayerFile::Contents contents = PlayerFile::read(settings());
         QCOMPARE(contents.state, PlayerFile::State::Partial);
+        QCOMPARE(contents.reason, QStringLiteral("Прочитаны только первые 1024 МиБ."));
         QVERIFY(contents.bytes.size() <= PlayerFile::KeptLimit + PlayerFile::LineLimit);
         QCOMPARE(SettingsFile::read(settings()).totalPoints, 77);
     }
@@ -368,10 +426,9 @@ private Q_SLOTS:
             QString problem;
             const StoredSettings stored = SettingsFile::read(settings(), &problem);
             const bool told = problem
-                == QStringLiteral(
-                    "%1 could not be read. Permission denied. The game starts with the default "
-                    "settings; when it closes, the file is kept as Settings.ini.unreadable and a "
-                    "new one is written.")
+                == QStringLiteral("%1 не удается прочитать. Нет прав доступа. Игра начинает с настроек по "
+                                  "умолчанию; при закрытии этот файл будет сохранен под именем "
+                                  "Settings.ini.unreadable, а вместо него записан новый.")
                        .arg(settings());
             return told && stored.totalPoints == 0 && SettingsFile::save(settings(), withPoints(4), stored);
         }));

@@ -1,6 +1,7 @@
 #include "FakeServices.h"
 #include "core/platform/Failure.h"
 #include "core/platform/GameTimer.h"
+#include "core/platform/HandlerGuard.h"
 #include "core/text/FileText.h"
 #include "core/text/LineSplitter.h"
 #include "core/text/TextRules.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include <limits>
+#include <stdexcept>
 
 namespace {
 // A game timer on an engine the test steps by hand; the engine is the timer's child.
@@ -169,6 +171,36 @@ private Q_SLOTS:
                 QCOMPARE(failure.message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
             }
         }
+    }
+
+    // A handler's failure is shown in Russian whoever threw it; the handler ends there.
+    void aHandlersFailureIsShownInRussian_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the game's own failure") << 0 << QStringLiteral("'x' is not a valid integer value");
+        QTest::newRow("memory ran out") << 1 << QStringLiteral("Не хватает памяти.");
+        QTest::newRow("the library's fault")
+            << 2 << QStringLiteral("Внутренняя ошибка программы: vector::_M_range_check");
+    }
+
+    void aHandlersFailureIsShownInRussian()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        FakeDialogs dialogs;
+        bool ranOn = false;
+        runHandler(dialogs, [&] {
+            if (kind == 0)
+                WholeNumber::convert(QStringLiteral("x"));
+            else if (kind == 1)
+                throw std::bad_alloc();
+            else
+                throw std::out_of_range("vector::_M_range_check");
+            ranOn = true;
+        });
+        QVERIFY(!ranOn);
+        QCOMPARE(dialogs.messages, QStringList { shown });
     }
 
     void trimRemovesSpacesAndControlCharacters()

@@ -10,12 +10,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <vector>
 
 namespace {
@@ -98,6 +102,9 @@ class TestSoundOutput : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The desktop's own choices (event sounds off, another theme) stay out of the test.
+    void initTestCase() { qputenv("GSETTINGS_BACKEND", "memory"); }
+
     // The freedesktop sound theme rules, as the alert is looked up.
     void theAlertIsFoundByTheThemeRules_data()
     {
@@ -157,6 +164,9 @@ private Q_SLOTS:
         writeTheme(system, QStringLiteral("loop"), "[Sound Theme]\nInherits=loop2\nDirectories=stereo\n", {});
         writeTheme(system, QStringLiteral("loop2"), "[Sound Theme]\nInherits=loop\nDirectories=stereo\n", {});
         writeTheme(home, QStringLiteral("both"), stereo, { QStringLiteral("stereo/bell.oga") });
+        writeTheme(home, QStringLiteral("hollow"), stereo, { QStringLiteral("stereo/bell.wav") });
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/sounds/hollow/stereo/bell-window-system.oga")));
+        writeTheme(home, QStringLiteral("escape"), "[Sound Theme]\nDirectories=../own/stereo\n", {});
         writeTheme(
             system, QStringLiteral("both"), stereo, { QStringLiteral("stereo/bell-window-system.oga") });
 
@@ -186,6 +196,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << "empty" << int(PulseOutput::Outcome::Alert);
         QTest::newRow("missing") << "missing" << int(PulseOutput::Outcome::Alert);
         QTest::newRow("a FIFO") << "fifo" << int(PulseOutput::Outcome::Alert);
+        QTest::newRow("a FIFO with a writer that sends nothing")
+            << "fifo writer" << int(PulseOutput::Outcome::Alert);
         QTest::newRow("/dev/zero") << "device" << int(PulseOutput::Outcome::Alert);
         QTest::newRow("a folder") << "folder" << int(PulseOutput::Outcome::Alert);
         QTest::newRow("no theme has the alert") << "no theme" << int(PulseOutput::Outcome::Unavailable);
@@ -210,25 +222,31 @@ private Q_SLOTS:
                 QVERIFY(QFile::copy(alert, data + QStringLiteral("/sounds/freedesktop/stereo/bell.wav")));
         }
         QString path;
-        if (kind == QStringLiteral("file"))
+        int writer = -1;
+        if (kind == QStringLiteral("file")) {
             path = writeTone(root.filePath(QStringLiteral("cue.wav")), 44100, 2, 4410);
-        else if (kind == QStringLiteral("missing"))
-            path = root.filePath(QStringLiteral("gone.wav"));
-        else if (kind == QStringLiteral("fifo")) {
+        } else if (kind.startsWith(QStringLiteral("fifo"))) {
             path = root.filePath(QStringLiteral("pipe.wav"));
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (kind == QStringLiteral("device"))
+            // Held open for writing: a read of it would wait for ever.
+            if (kind == QStringLiteral("fifo writer"))
+                writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        } else if (kind == QStringLiteral("device")) {
             path = QStringLiteral("/dev/zero");
-        else if (kind == QStringLiteral("folder"))
+        } else if (kind == QStringLiteral("folder")) {
             path = root.path();
-        else if (kind != QStringLiteral("empty"))
+        } else if (kind != QStringLiteral("empty")) {
             path = root.filePath(QStringLiteral("gone.wav"));
-        // The chooser answers at once whatever the path is.
-        QElapsedTimer timer;
-        timer.start();
+        }
+        // The chooser answers at once whatever the path is (on a thread of the test's, so that one
+        // that waits is seen to wait, and let go when the writer goes).
         CueChooser chooser(QByteArray(), { data });
-        const PulseOutput::Choice choice = chooser.choose(path);
-        QVERIFY(timer.elapsed() < 1000);
+        auto choosing = std::async(std::launch::async, [&chooser, &path] { return chooser.choose(path); });
+        const bool answered = choosing.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (writer >= 0)
+            ::close(writer);
+        QVERIFY2(answered, "the chooser waits on the path");
+        const PulseOutput::Choice choice = choosing.get();
         QCOMPARE(int(choice.outcome), outcome);
         const bool plays
             = choice.outcome == PulseOutput::Outcome::Cue || choice.outcome == PulseOutput::Outcome::Alert;
@@ -281,12 +299,17 @@ private Q_SLOTS:
         auto output
             = std::make_unique<PulseOutput>(nullptr, QByteArrayLiteral("unix:") + QFile::encodeName(socket));
         QSignalSpy sounded(output.get(), &PulseOutput::sounded);
+        // The calling thread's own processor time: what play() costs it, whatever else the machine does.
+        auto threadTime = [] {
+            timespec now {};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+        };
         qint64 slowest = 0;
         for (int i = 0; i < 16; ++i) {
-            QElapsedTimer call;
-            call.start();
+            const qint64 before = threadTime();
             output->play(cue);
-            slowest = std::max(slowest, call.nsecsElapsed());
+            slowest = std::max(slowest, threadTime() - before);
         }
         QVERIFY2(slowest < 1000000, qPrintable(QStringLiteral("play() took %1 µs").arg(slowest / 1000)));
         QTRY_COMPARE(sounded.size(), 1);

@@ -121,7 +121,7 @@ private Q_SLOTS:
         MainWindow& window = fixture.start();
         QCOMPARE(fixture.dialogs.messages.size(), 1);
         QVERIFY2(
-            fixture.dialogs.messages[0].startsWith(QStringLiteral("Не удается открыть файл «%1». ")
+            fixture.dialogs.messages[0].startsWith(QStringLiteral("Cannot open file \"%1\". ")
                                                        .arg(fixture.folder() + QStringLiteral("dic/dict"))),
             qPrintable(fixture.dialogs.messages[0]));
         QCOMPARE(window.settingsPanel().dictionaryBox->count(), 0);

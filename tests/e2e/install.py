@@ -4,8 +4,8 @@ entry under Xvfb and quits it by the chat command, starts it again by the comman
 uninstalls it with the build folder out of reach and checks that exactly what was installed went, and
 the player's files stayed. Then the packaged game's layout is started by the same player: its
 per-player dictionary folder, which no install shares, is filled. Last, an install made before the
-program folder moved to lib/lexiquester is moved by the next install, the settings and the player's
-dictionaries with it."""
+program folder moved to lib/lexiquester is moved by the next install, the settings (with the points
+left beside them) and the player's dictionaries with it."""
 
 import configparser
 import glob
@@ -228,12 +228,43 @@ try:
         f.write("ёлка*fir\r\n".encode("cp1251"))
     with open(os.path.join(old, "Settings.ini"), "w") as f:
         f.write("[settings]\noch=77\n")
+    # What games left beside it when another held the folder's lock: points not yet counted, points a
+    # save counted in this very file (its mark names the file), and one cut short while being written.
+    identity = os.stat(os.path.join(old, "Settings.ini")).st_ino
+    sides = {"Settings.ini.pending-a1": "[settings]\noch=5\n3=500000\n",
+             f"Settings.ini.pending-b2.counted-{identity}": "[settings]\noch=1000\n"}
+    for name, text in sides.items():
+        with open(os.path.join(old, name), "w") as f:
+            f.write(text)
+    cut_short = "Settings.ini.pending-c3.tmp-d4"
+    with open(os.path.join(old, cut_short), "w") as f:
+        f.write("[settings]\noch=")
     output = install(earlier)
     new = os.path.join(earlier, "lib/lexiquester")
     check(not os.path.exists(os.path.join(old, "lexiquester")) and not os.path.exists(
         os.path.join(old, "install_manifest.txt")), "the earlier install's program goes")
     check(os.path.isfile(os.path.join(new, "Settings.ini")) and "och=77" in open(os.path.join(new, "Settings.ini")).read()
           and not os.path.exists(os.path.join(old, "Settings.ini")), "its Settings.ini moves into lib/lexiquester")
+    def moved(name, text):
+        path = os.path.join(new, name)
+        return os.path.isfile(path) and open(path).read() == text and not os.path.exists(os.path.join(old, name))
+    check(all(moved(name, text) for name, text in sides.items())
+          and os.stat(os.path.join(new, "Settings.ini")).st_ino == identity,
+          "the points left beside it move along, the counted mark still naming the file")
+    check(os.path.isfile(os.path.join(old, cut_short)) and not os.path.exists(os.path.join(new, cut_short)),
+          "a side file cut short while being written stays where it was")
+    # The game's own save there counts the points left beside the file once, the counted ones not again.
+    saver = os.path.join(BUILD, "tests/settings_saver")
+    if os.access(saver, os.X_OK):
+        check(subprocess.run([saver, "--save", os.path.join(new, "Settings.ini"), "0"],
+                             stdout=subprocess.DEVNULL).returncode == 0,
+              "a save in the new program folder")
+        text = open(os.path.join(new, "Settings.ini")).read()
+        check("\noch=82\n" in text and "\n3=500000\n" in text
+              and not any(name.startswith("Settings.ini.pending-") for name in os.listdir(new)),
+              "it counts the moved points once, and the side files go")
+    else:
+        print(f"skip the save in the new folder: no {saver}")
     with open(os.path.join(old, "dic/dict"), "rb") as f:
         old_edit = f.read()
     check(open(os.path.join(new, "dic/dict"), "rb").read() == old_edit,

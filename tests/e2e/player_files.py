@@ -271,9 +271,12 @@ def oversized(s, check):
             f.write(block)
         f.write("\noch=100\n7=2500000\n")
     size = os.path.getsize(path)
-    answer = s.boxes(path + " could not be read whole.")
+    answer = s.boxes(path + " удалось прочитать только частично.")
     g = s.game(folder, before_window=answer)
-    check(answer.seen[0] is not None and "kept as Settings.ini.partly-read" in answer.seen[0],
+    check(answer.seen[0] == f"{path} удалось прочитать только частично. В нем есть строки длиннее 64 КиБ, они "
+                            "прочитаны не целиком. Игра берет настройки, которые удалось прочитать; при закрытии "
+                            "этот файл будет сохранен под именем Settings.ini.partly-read, а вместо него записан "
+                            "новый.",
           f"a 300 MB Settings.ini: the player is told ({answer.seen[0]!r:.160})")
     check(s.record_shown(g, 7) == 500, "its records are read")
     check(s.answer_one(g), "a question answered")
@@ -309,7 +312,7 @@ def full_disk(s, check):
     try:
         env = dict(s.desktop.env, XDG_DATA_HOME=data)
         own = os.path.join(data, "lexiquester", "dic")
-        answer = s.boxes("Не удается скопировать словарь", "Не удается открыть файл")
+        answer = s.boxes("Не удается скопировать словарь", "Cannot open file")
         g = s.game(games, env=env, before_window=answer)
         check(answer.seen[0] is not None and answer.seen[0].endswith("На диске нет места."),
               f"a full disk: the player is told the system's reason ({answer.seen[0]!r})")
@@ -347,7 +350,7 @@ def player_part(shared, mine, profile):
         env = {key: value for key, value in s.desktop.env.items() if key not in ("HOME", "XDG_CONFIG_HOME",
                                                                                 "XDG_DATA_HOME")}
         home = os.path.expanduser("~nobody")
-        answer = s.boxes("Не удается создать папку", "Не удается открыть файл")
+        answer = s.boxes("Не удается создать папку", "Cannot open file")
         g = s.game(shared, env=env, before_window=answer)
         check(answer.seen[0] == f"Не удается создать папку «{home}/.local/share/lexiquester». Нет прав доступа."
               or answer.seen[0] == f"Не удается создать папку «{home}/.local/share/lexiquester». "
@@ -358,7 +361,7 @@ def player_part(shared, mine, profile):
         from desk import find
         from harness import wait_for
         g.type("!выход")
-        box = wait_for(lambda: find(g.app, pyatspi.ROLE_LABEL, lambda name: name.startswith("Unable to write")), 20)
+        box = wait_for(lambda: find(g.app, pyatspi.ROLE_LABEL, lambda name: name.startswith("Unable to write to")), 20)
         check(box is not None and box.name == f"Unable to write to {home}/.config/lexiquester/Settings.ini",
               f"HOME unset: the save goes there too ({box and box.name!r})")
         button = find(box.parent, pyatspi.ROLE_PUSH_BUTTON) if box is not None else None
@@ -368,11 +371,11 @@ def player_part(shared, mine, profile):
 
         # A Settings.ini the player may not read (root's, 0600) in the player's own folder.
         path = os.path.join(mine, "Settings.ini")
-        answer = s.boxes(path + " could not be read.")
+        answer = s.boxes(path + " не удается прочитать.")
         g = s.game(mine, before_window=answer)
-        check(answer.seen[0] == f"{path} could not be read. Permission denied. The game starts with the default "
-                                "settings; when it closes, the file is kept as Settings.ini.unreadable and a new "
-                                "one is written.", f"an unreadable Settings.ini: the player is told ({answer.seen[0]!r})")
+        check(answer.seen[0] == f"{path} не удается прочитать. Нет прав доступа. Игра начинает с настроек по "
+                                "умолчанию; при закрытии этот файл будет сохранен под именем Settings.ini.unreadable, "
+                                "а вместо него записан новый.", f"an unreadable Settings.ini: the player is told ({answer.seen[0]!r})")
         check(s.answer_one(g), "an unreadable Settings.ini: a question answered")
         check(s.quit(g) == 0, "an unreadable Settings.ini: the game closes")
         check(points_in(read(path)) == 4, "an unreadable Settings.ini: the new one holds this game's points")

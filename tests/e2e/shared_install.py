@@ -83,7 +83,7 @@ def player_part(folder):
             check(wait_for(lambda: os.path.isfile(opened) and open(opened).read().strip(), 5) ==
                   "file://" + own_dictionary, "the edit button opens the player's own copy")
 
-        # A failed save would hold the program in its "Unable to write" message box.
+        # A failed save would hold the program in its "Unable to write to" message box.
         check(g.stop() == 0, "\"!выход\" ends the program")
         stored = open(settings, encoding="utf-8").read() if os.path.isfile(settings) else ""
         check(f"\noch={points}\n" in stored, "the points total is in $XDG_CONFIG_HOME/lexiquester/Settings.ini")
@@ -107,7 +107,7 @@ def player_part(folder):
         os.chmod(os.path.dirname(settings), 0o555)
         g = Game(desktop, folder)
         g.type("!выход")
-        box = wait_for(lambda: find(g.app, pyatspi.ROLE_LABEL, lambda name: name.startswith("Unable to write")), 20)
+        box = wait_for(lambda: find(g.app, pyatspi.ROLE_LABEL, lambda name: name.startswith("Unable to write to")), 20)
         check(box is not None and box.name == "Unable to write to " + settings,
               f"a read-only settings folder: the message names the file ({box and box.name!r})")
         button = find(box.parent, pyatspi.ROLE_PUSH_BUTTON) if box is not None else None

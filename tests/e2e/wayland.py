@@ -117,6 +117,26 @@ try:
     check(not repeated, "no warning is repeated" + (f": {repeated[:3]}" if repeated else ""))
     print("     the program's own messages:", lines[:5])
 
+    # Another copy of the game (under X11, say) saves a new position while this one runs: the
+    # Wayland copy, which knows no position of its own, leaves that one in place.
+    settings = os.path.join(game, "Settings.ini")
+    program = subprocess.Popen([os.path.join(game, "lexiquester")], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.append(program)
+    frame = wait_for(lambda: application(program.pid), 20)
+    check(frame is not None, "a second start under Wayland announces its window")
+    with open(settings, encoding="latin-1") as f:
+        text = f.read()
+    with open(settings + ".other", "w", encoding="latin-1") as f:
+        f.write(text.replace("X=123\n", "X=321\n", 1).replace("Y=77\n", "Y=88\n", 1))
+    os.replace(settings + ".other", settings)
+    program.terminate()
+    check(program.wait(20) == 0, "SIGTERM ends the second start")
+    with open(settings, encoding="latin-1") as f:
+        values = dict(line.strip().split("=", 1) for line in f if "=" in line and line.strip()[0] in "XY")
+    check((values.get("X"), values.get("Y")) == ("321", "88"),
+          f"the position another copy saved meanwhile stays ({values.get('X')}, {values.get('Y')})")
+
     # The window's geometry, the focus and "!выход" in the same compositor.
     result = subprocess.run([WAYLAND_TEST], cwd=work, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                             text=True, timeout=120)

@@ -12,12 +12,13 @@ lateness and the frame) for every answer: measured on answers typed with no stal
 ones must be announced as those are, within 5 ms. Three runs. The output is refreshed at 1000 Hz,
 so that a frame waits at most a millisecond for the compositor.
 
-The accessibility bridge is off, as on a desktop without assistive technology. With
-LEXIQUESTER_STALL_ACCESSIBLE=1 a run follows with Qt's AT-SPI bridge on and a program listening to
-accessibility events, as a screen reader does: the bridge then holds every key event until the
-accessibility registry has seen it and hands on a copy without the event's stamp (Qt 6.4), so that
-the handling's moment stands in for the key's, and that run fails while the program takes the stamp
-from the copy. Runs as "nobody" when started as root.
+The runs are made twice: with the accessibility bridge off, as on a desktop without assistive
+technology, and with Qt's AT-SPI bridge on and a program listening to accessibility events, as a
+screen reader does. The bridge then holds every key event until the accessibility registry has seen
+it and hands on a copy without the event's stamp (Qt 6.4): the program gives the copy its
+original's stamp, else the handling's moment would stand in for the key's and the whole stall would
+count against the player.
+Runs as "nobody" when started as root.
 Usage: wayland_stall.py PROGRAM"""
 
 import os
@@ -30,7 +31,7 @@ sys.path.insert(0, HERE)
 
 from swaydesk import require, run_unprivileged  # noqa: E402
 
-require("wayland stall", accessibility=False)
+require("wayland stall")
 work, (PROGRAM,) = run_unprivileged([os.path.abspath(sys.argv[1])])
 
 import swaydesk  # noqa: E402
@@ -112,15 +113,13 @@ try:
     quiet = swaydesk.wayland_env(desktop)
     for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "NO_AT_BRIDGE"):
         quiet.pop(name, None)
-    variants = [("", quiet, RUNS)]
-    if os.environ.get("LEXIQUESTER_STALL_ACCESSIBLE"):
-        variants.append(("with the accessibility bridge, ", swaydesk.wayland_env(desktop), 1))
-    for how, env, runs in variants:
+    variants = [("", quiet), ("with the accessibility bridge, ", swaydesk.wayland_env(desktop))]
+    for how, env in variants:
         if how:
             # A program listening to the accessibility events, as a screen reader does.
             import pyatspi
             pyatspi.Registry.registerEventListener(lambda event: None, "object:text-changed:insert")
-        for run in range(1, runs + 1):
+        for run in range(1, RUNS + 1):
             name = f"{how}run {run}"
             rows = []
             for stall in STALLS:

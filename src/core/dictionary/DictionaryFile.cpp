@@ -10,7 +10,7 @@ namespace {
 [[noreturn]] void cannotOpen(const QString& path, const QString& reason)
 {
     throw Failure(
-        QStringLiteral("Не удается открыть файл «%1». %2").arg(QDir::toNativeSeparators(path), reason));
+        QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 } // namespace

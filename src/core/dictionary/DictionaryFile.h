@@ -24,11 +24,11 @@ public:
     static DictionaryText index(const QByteArray& bytes);
     static QStringList parse(const QByteArray& bytes) { return index(bytes).entries(); }
     // The file's bytes, as many as it held when it was opened. Throws Failure
-    // "Не удается открыть файл «<path>». <reason>" when it cannot be read, and refuses,
+    // "Cannot open file \"<path>\". <reason>" when it cannot be read, and refuses,
     // before opening it, anything that is not a regular file (a FIFO, a device, a
     // socket), which could block the program or never end.
     static QByteArray readBytes(const QString& path);
-    // Throws Failure "Не удается открыть файл «<path>». <reason>" when an entry is too long.
+    // Throws Failure "Cannot open file \"<path>\". <reason>" when an entry is too long.
     static void checkEntries(const QString& path, const DictionaryText& text);
     static QStringList read(const QString& path) { return parse(readBytes(path)); }
 };

@@ -1,5 +1,7 @@
 #include "core/settings/PlayerFile.h"
 
+#include "core/platform/SystemReason.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +21,6 @@ namespace {
 
 // Links followed in a row at most, as the kernel's own limit for a path.
 constexpr int MaximumLinks = 40;
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 class Descriptor
 {
@@ -92,7 +89,7 @@ PlayerFile::Contents readByLines(int fd)
     for (;;) {
         if (total >= PlayerFile::ReadLimit || contents.bytes.size() >= PlayerFile::KeptLimit) {
             contents.state = PlayerFile::State::Partial;
-            contents.reason = QStringLiteral("Only its first %1 MiB were read.").arg(total >> 20);
+            contents.reason = QStringLiteral("Прочитаны только первые %1 МиБ.").arg(total >> 20);
             return contents;
         }
         int error = 0;
@@ -116,7 +113,7 @@ PlayerFile::Contents readByLines(int fd)
         }
         if (error != 0) {
             contents.state = total == 0 ? PlayerFile::State::Unreadable : PlayerFile::State::Partial;
-            contents.reason = systemReason(error);
+            contents.reason = SystemReason::of(error);
             return contents;
         }
         if (n == 0)
@@ -124,7 +121,7 @@ PlayerFile::Contents readByLines(int fd)
     }
     if (cut) {
         contents.state = PlayerFile::State::Partial;
-        contents.reason = QStringLiteral("It holds lines longer than %1 KiB, which were not read whole.")
+        contents.reason = QStringLiteral("В нем есть строки длиннее %1 КиБ, они прочитаны не целиком.")
                               .arg(PlayerFile::LineLimit >> 10);
     }
     return contents;
@@ -431,7 +428,7 @@ PlayerFile::Contents PlayerFile::read(const QString& path)
     if (::lstat(native.constData(), &info) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
             contents.state = State::Unreadable;
-            contents.reason = systemReason(errno);
+            contents.reason = SystemReason::of(errno);
         }
         return contents;
     }
@@ -442,7 +439,7 @@ PlayerFile::Contents PlayerFile::read(const QString& path)
     if (!fd.valid()) {
         if (errno != ENOENT && errno != ELOOP) {
             contents.state = State::Unreadable;
-            contents.reason = systemReason(errno);
+            contents.reason = SystemReason::of(errno);
         }
         return contents;
     }
@@ -459,7 +456,7 @@ PlayerFile::Contents PlayerFile::read(const QString& path)
     if (error != 0) {
         // An I/O error: what came before it is read, the rest is not.
         contents.state = n > 0 ? State::Partial : State::Unreadable;
-        contents.reason = systemReason(error);
+        contents.reason = SystemReason::of(error);
     }
     return contents;
 }
@@ -488,6 +485,26 @@ bool PlayerFile::write(const QString& path, const QByteArray& bytes, const QStri
     return replaceFile(folder.get(), target.fileName(), bytes, keepMode ? &old : nullptr, keepOldAs, false,
                beforeReplacing)
         == Outcome::Written;
+}
+
+QString PlayerFile::asideName(const QString& path, const QString& keepOldAs)
+{
+    const QFileInfo target(followedPath(path));
+    const QByteArray folder = QFile::encodeName(target.absolutePath()) + '/';
+    struct stat current
+    {
+    };
+    const bool there = ::lstat(QFile::encodeName(target.absoluteFilePath()).constData(), &current) == 0;
+    for (int number = 1; number < 100; ++number) {
+        const QByteArray name = ::asideName(target.fileName(), keepOldAs, number);
+        struct stat taken
+        {
+        };
+        const QByteArray candidate = folder + name;
+        if (::lstat(candidate.constData(), &taken) != 0 || (there && sameFile(taken, current)))
+            return QFile::decodeName(name);
+    }
+    return target.fileName() + keepOldAs;
 }
 
 bool PlayerFile::create(const QString& path, const QByteArray& bytes)

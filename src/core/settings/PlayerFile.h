@@ -75,6 +75,10 @@ public:
     static bool write(const QString& path, const QByteArray& bytes, const QString& keepOldAs = QString(),
         const std::function<bool(quint64 identity)>& beforeReplacing = {});
 
+    // The file name under which write() would keep the old file aside with keepOldAs now:
+    // the first of the names it tries that is free or names the file already.
+    static QString asideName(const QString& path, const QString& keepOldAs);
+
     // Writes a file that did not exist: complete under its name or not there at all.
     // False when the name is taken or the file could not be written.
     static bool create(const QString& path, const QByteArray& bytes);

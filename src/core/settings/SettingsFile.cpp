@@ -235,15 +235,17 @@ StoredSettings SettingsFile::read(const QString& path, QString* problem)
     if (problem) {
         problem->clear();
         const QString shown = QDir::toNativeSeparators(path);
-        const QString aside = QFileInfo(path).fileName() + IniFile::asideSuffix(ini.state());
-        // The system's reasons come without a full stop.
+        // The name the close will keep the file under, numbered when an earlier one is taken.
+        const QString aside = PlayerFile::asideName(path, IniFile::asideSuffix(ini.state()));
+        // Every reason is a sentence of its own.
         QString reason = ini.reason();
         if (!reason.endsWith(u'.'))
             reason += u'.';
         if (ini.state() == PlayerFile::State::Partial)
             *problem
-                = QStringLiteral("%1 could not be read whole. %2 The settings read from it are used; "
-                                 "when the game closes, the file is kept as %3 and a new one is written.")
+                = QStringLiteral("%1 удалось прочитать только частично. %2 Игра берет настройки, которые "
+                                 "удалось прочитать; при закрытии этот файл будет сохранен под именем %3, "
+                                 "а вместо него записан новый.")
                       .arg(shown, reason, aside);
         else if (ini.state() == PlayerFile::State::ForeignLink)
             *problem = QStringLiteral("%1 — символическая ссылка, которую создал другой пользователь (%2). "
@@ -252,8 +254,9 @@ StoredSettings SettingsFile::read(const QString& path, QString* problem)
                                       "а то, на что она указывает, останется нетронутым.")
                            .arg(shown, ini.reason());
         else if (ini.state() == PlayerFile::State::Unreadable)
-            *problem = QStringLiteral("%1 could not be read. %2 The game starts with the default settings; "
-                                      "when it closes, the file is kept as %3 and a new one is written.")
+            *problem = QStringLiteral("%1 не удается прочитать. %2 Игра начинает с настроек по умолчанию; "
+                                      "при закрытии этот файл будет сохранен под именем %3, а вместо него "
+                                      "записан новый.")
                            .arg(shown, reason, aside);
     }
     return settings;
@@ -267,10 +270,14 @@ bool SettingsFile::write(const QString& path, const StoredSettings& settings)
     return ini.close();
 }
 
-StoredSettings SettingsFile::merged(
-    const StoredSettings& settings, const StoredSettings& atStart, const StoredSettings& found)
+StoredSettings SettingsFile::merged(const StoredSettings& settings, const StoredSettings& atStart,
+    const StoredSettings& found, Position position)
 {
     StoredSettings result = settings;
+    if (position == Position::Unknown) {
+        result.left = found.left;
+        result.top = found.top;
+    }
     const qint64 won = std::max<qint64>(0, qint64(settings.totalPoints) - atStart.totalPoints);
     result.totalPoints = int(std::clamp<qint64>(
         qint64(found.totalPoints) + won, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -280,7 +287,8 @@ StoredSettings SettingsFile::merged(
     return result;
 }
 
-bool SettingsFile::save(const QString& path, const StoredSettings& settings, const StoredSettings& atStart)
+bool SettingsFile::save(
+    const QString& path, const StoredSettings& settings, const StoredSettings& atStart, Position position)
 {
     // No other copy saves in between: the file is read again and written under the lock.
     // A copy that holds it and does not get on (stopped, hung) is not waited for without
@@ -300,7 +308,10 @@ bool SettingsFile::save(const QString& path, const StoredSettings& settings, con
     }
     IniFile ini(path);
     const StoredSettings found = withPending(readKeys(ini), path, pending);
-    writeKeys(ini, merged(settings, atStart, found));
+    // A file that is gone or could not be read holds no place: the defaults are nobody's.
+    const bool placeFound
+        = ini.state() == PlayerFile::State::Complete || ini.state() == PlayerFile::State::Partial;
+    writeKeys(ini, merged(settings, atStart, found, placeFound ? position : Position::Known));
     QList<std::pair<QString, QString>> marked; // the name found, the name marked
     const auto markCounted = [&](quint64 identity) {
         for (const Pending& save : std::as_const(pending)) {

@@ -3,6 +3,7 @@
 #include "ui/sound/SoundBackend.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -21,9 +22,12 @@ LazySoundPlayer::LazySoundPlayer(QObject* parent, QStringList pluginFiles)
 
 LazySoundPlayer::~LazySoundPlayer()
 {
-    // A load still running holds the loader: it ends before the loader goes.
-    if (m_loading)
-        m_loading->wait();
+    // A load still running is waited for a moment; one stuck in the file system is left to the
+    // end of the process, with the loader it shares.
+    if (m_loading && !m_loading->wait(QDeadlineTimer(1000))) {
+        disconnect(m_loading, nullptr, this, nullptr);
+        m_loading->setParent(nullptr);
+    }
 }
 
 QStringList LazySoundPlayer::installedPluginFiles()
@@ -51,17 +55,17 @@ void LazySoundPlayer::startLoading()
         return;
     // The files are looked at and the libraries mapped on the loading thread; the plugin's
     // object is made here, on the window's thread, once they are.
-    auto* loading = QThread::create([this] {
-        for (const QString& file : std::as_const(m_pluginFiles)) {
+    auto* loading = QThread::create([loader = m_loader, files = m_pluginFiles] {
+        for (const QString& file : files) {
             if (!QFileInfo(file).isFile())
                 continue;
-            m_loader.setFileName(file);
-            if (m_loader.load())
+            loader->setFileName(file);
+            if (loader->load())
                 return;
             qWarning("lexiquester: the sound plugin %s cannot be loaded: %s", qPrintable(file),
-                qPrintable(m_loader.errorString()));
+                qPrintable(loader->errorString()));
         }
-        m_loader.setFileName(QString());
+        loader->setFileName(QString());
     });
     loading->setObjectName(QStringLiteral("lexiquester-sound-loader"));
     loading->setParent(this);
@@ -73,15 +77,15 @@ void LazySoundPlayer::startLoading()
 
 void LazySoundPlayer::loaded()
 {
-    if (m_loader.isLoaded()) {
-        if (auto* backend = qobject_cast<SoundBackend*>(m_loader.instance()))
+    if (m_loader->isLoaded()) {
+        if (auto* backend = qobject_cast<SoundBackend*>(m_loader->instance()))
             m_player = backend->createPlayer(this);
         else
-            qWarning("lexiquester: the sound plugin %s is not the game's", qPrintable(m_loader.fileName()));
+            qWarning("lexiquester: the sound plugin %s is not the game's", qPrintable(m_loader->fileName()));
     }
     m_settled = true;
     if (std::exchange(m_waiting, false)) {
-        if (m_waitingSince.elapsed() <= StaleCueMs)
+        if (m_waitingSince.elapsed() <= m_staleCueMs)
             play(m_waitingPath);
         m_waitingPath.clear();
     }

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 class QThread;
 
 // The program's sound player. The sound stack (libsndfile with its codecs, libpulse) lives in
@@ -40,6 +42,7 @@ public:
 
     // A cue that waited longer than this for the plugin is not played.
     static constexpr int StaleCueMs = 500;
+    void setStaleCueMs(int milliseconds) { m_staleCueMs = milliseconds; }
 
 Q_SIGNALS:
     // The window system's bell stood in for a cue (no plugin).
@@ -53,7 +56,8 @@ private:
     void ringBell();
 
     QStringList m_pluginFiles;
-    QPluginLoader m_loader;
+    // Shared with the loading thread, which may outlive the player at the end of the program.
+    std::shared_ptr<QPluginLoader> m_loader = std::make_shared<QPluginLoader>();
     QPointer<QThread> m_loading;
     SoundPlayer* m_player = nullptr;
     bool m_started = false;
@@ -62,4 +66,5 @@ private:
     bool m_waiting = false;
     QString m_waitingPath;
     QElapsedTimer m_waitingSince;
+    int m_staleCueMs = StaleCueMs;
 };

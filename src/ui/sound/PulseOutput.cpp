@@ -187,6 +187,11 @@ PulseOutput::~PulseOutput()
 
 void PulseOutput::play(const QString& path)
 {
+    if (m_engine->wakeFd < 0) {
+        // No way to wake the output's thread: nothing can play.
+        m_engine->report(Outcome::Unavailable);
+        return;
+    }
     m_engine->post([&path](Engine::Mail& mail) {
         mail.stop = false;
         mail.play = true;
@@ -483,16 +488,23 @@ void PulseOutput::Engine::deadlinePassed()
 
 void PulseOutput::Engine::report(Outcome outcome)
 {
+    // Emitted on the owner's thread: no slot ever runs here, under the client library's lock.
     std::lock_guard<std::mutex> guard(reportMutex);
-    if (owner)
-        Q_EMIT owner->sounded(outcome);
+    if (owner) {
+        PulseOutput* target = owner;
+        QMetaObject::invokeMethod(
+            target, [target, outcome] { Q_EMIT target->sounded(outcome); }, Qt::QueuedConnection);
+    }
 }
 
 void PulseOutput::Engine::reportFinished()
 {
     std::lock_guard<std::mutex> guard(reportMutex);
-    if (owner)
-        Q_EMIT owner->finished();
+    if (owner) {
+        PulseOutput* target = owner;
+        QMetaObject::invokeMethod(
+            target, [target] { Q_EMIT target->finished(); }, Qt::QueuedConnection);
+    }
 }
 
 void PulseOutput::Engine::contextStateChanged(pa_context* context, void* self)

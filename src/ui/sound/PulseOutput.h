@@ -70,8 +70,7 @@ public:
     bool isConnected();
 
 Q_SIGNALS:
-    // Emitted on the output's thread: connect with a queued connection (the default for a
-    // receiver on another thread).
+    // Emitted on the output's own (the window's) thread, a moment after the sound thread knew.
     void sounded(PulseOutput::Outcome outcome);
     // The last frame of a cue has been played (for tests and measurements).
     void finished();

@@ -25,7 +25,7 @@ ServerSoundPlayer::ServerSoundPlayer(QObject* parent, const QByteArray& serverNa
     : QObject(parent)
     , m_output(this, serverName, desktopChooser())
 {
-    connect(&m_output, &PulseOutput::sounded, this, &ServerSoundPlayer::takeOutcome, Qt::QueuedConnection);
+    connect(&m_output, &PulseOutput::sounded, this, &ServerSoundPlayer::takeOutcome);
 }
 
 void ServerSoundPlayer::prepare(const QString&) { }

@@ -57,6 +57,9 @@ bool readIndex(const QString& themeFolder, ThemeIndex& index)
         }
     }
     for (const QString& folder : std::as_const(folders)) {
+        // A folder of the theme's own: none that leaves it.
+        if (folder.split(u'/').contains(QStringLiteral("..")) || QDir::isAbsolutePath(folder))
+            continue;
         const QString profile = profiles.value(folder);
         // A folder is for stereo output unless it names another profile; the game plays stereo.
         if (profile.isEmpty() || profile == QStringLiteral("stereo"))
@@ -112,7 +115,8 @@ bool findInTheme(const QString& theme, const QStringList& names, const QStringLi
                 for (const QString& candidate : std::as_const(candidates)) {
                     for (const QString& extension : extensions) {
                         const QFileInfo file(candidate + extension);
-                        if (!file.exists())
+                        // A sound is a file; the mark that disables one may be anything.
+                        if (extension == extensions[0] ? !file.exists() : !file.isFile())
                             continue;
                         found.path = file.filePath();
                         found.result = extension == extensions[0] ? SoundTheme::Lookup::Result::Disabled

@@ -4,6 +4,7 @@
 #include "core/platform/ProgramPlaces.h"
 #include "core/platform/QtTranslation.h"
 #include "core/platform/TerminationSignals.h"
+#include "ui/platform/GameApplication.h"
 #include "ui/platform/ProgramIcon.h"
 #include "ui/window/MainWindow.h"
 
@@ -12,7 +13,7 @@
 
 int play(int argc, char* argv[], const std::function<void(MainWindow&)>& shown)
 {
-    QApplication app(argc, argv);
+    GameApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lexiquester"));
     QApplication::setApplicationVersion(QStringLiteral(LEXIQUESTER_VERSION));
     QApplication::setWindowIcon(ProgramIcon::icon());

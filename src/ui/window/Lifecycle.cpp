@@ -116,7 +116,8 @@ StoredSettings Lifecycle::collectSettings() const
         stored.left = outer.x();
         stored.top = outer.y();
     } else {
-        // The window's place is the compositor's and nobody tells it: the stored one stays.
+        // The window's place is the compositor's and nobody tells it: the stored one stays,
+        // the one in the file at the save if another copy saved one meanwhile.
         stored.left = m_atStart.left;
         stored.top = m_atStart.top;
     }
@@ -148,9 +149,11 @@ void Lifecycle::shutDown()
     const StoredSettings settings = collectSettings();
     // What another copy saved meanwhile is merged in; a second save (a logout, then the
     // close) adds nothing twice.
-    if (SettingsFile::save(settingsPath(), settings, m_atStart))
+    const auto position
+        = WindowLayout::knowsPosition() ? SettingsFile::Position::Known : SettingsFile::Position::Unknown;
+    if (SettingsFile::save(settingsPath(), settings, m_atStart, position))
         m_atStart = settings;
     else
-        m_parts.dialogs.showMessage(
-            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(settingsPath())));
+        m_parts.dialogs.showMessage(QStringLiteral("Unable to write to %1")
+                                        .arg(QDir::toNativeSeparators(settingsPath())));
 }
