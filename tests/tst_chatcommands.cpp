@@ -215,8 +215,8 @@ private Q_SLOTS:
         target.value = text;
         const qsizetype before = fixture.view.lines.size();
         fixture.submit(line);
-        QCOMPARE(
-            fixture.dialogs.messages, QStringList { QStringLiteral("'%1' is not a valid integer value").arg(text) });
+        QCOMPARE(fixture.dialogs.messages,
+            QStringList { QStringLiteral("'%1' is not a valid integer value").arg(text) });
         QCOMPARE(fixture.view.bodies().mid(before), written);
         QCOMPARE(fixture.game.session().state(), after);
         QCOMPARE(fixture.input, line); // not consumed

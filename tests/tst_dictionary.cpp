@@ -308,8 +308,8 @@ private Q_SLOTS:
         fixture.dictionaryName.value = name;
         const QString message = failureOf([&] { fixture.dictionary.loadDictionary(); });
         const QString path = fixture.folder() + QStringLiteral("dic/") + name;
-        QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
-            qPrintable(message));
+        QVERIFY2(
+            message.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)), qPrintable(message));
         QVERIFY(message.size() > path.size() + 20); // the system's reason follows
         QCOMPARE(fixture.dictionary.dictionarySize(), 3);
         QCOMPARE(fixture.dictionary.wordQueue().toList(), QStringList({ "пёс", "*note" }));

@@ -79,8 +79,9 @@ private Q_SLOTS:
         typeText(box, QStringLiteral("x"));
         QCOMPARE(box->currentText(), QString());
         QCOMPARE(fixture.dialogs.messages.size(), 1);
-        QVERIFY2(fixture.dialogs.messages[0].startsWith(QStringLiteral("Cannot open file \"%1\". ")
-                                                            .arg(fixture.folder() + QStringLiteral("dic/"))),
+        QVERIFY2(
+            fixture.dialogs.messages[0].startsWith(
+                QStringLiteral("Cannot open file \"%1\". ").arg(fixture.folder() + QStringLiteral("dic/"))),
             qPrintable(fixture.dialogs.messages[0]));
         QCOMPARE(window.dictionary().dictionarySize(), 3); // the old dictionary stays
     }

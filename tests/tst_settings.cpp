@@ -203,8 +203,7 @@ private Q_SLOTS:
         QFile::setPermissions(fixture.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
         QCOMPARE(fixture.dialogs.messages,
-            QStringList {
-                QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });
+            QStringList { QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });
         QCOMPARE(fixture.readFile(QStringLiteral("Settings.ini")), old);
     }
 
@@ -221,8 +220,7 @@ private Q_SLOTS:
         }
         const QString path = fixture.filePath(QStringLiteral("Settings.ini"));
         QCOMPARE(fixture.dialogs.messages,
-            QStringList {
-                QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });
+            QStringList { QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)) });
         QCOMPARE(fixture.readFile(QStringLiteral("Settings.ini")), old);
         QCOMPARE(
             QDir(fixture.folder()).entryList(QDir::Files), QStringList { QStringLiteral("Settings.ini") });

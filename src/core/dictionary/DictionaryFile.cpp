@@ -9,8 +9,7 @@ namespace {
 
 [[noreturn]] void cannotOpen(const QString& path, const QString& reason)
 {
-    throw Failure(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+    throw Failure(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 } // namespace

@@ -154,6 +154,6 @@ void Lifecycle::shutDown()
     if (SettingsFile::save(settingsPath(), settings, m_atStart, position))
         m_atStart = settings;
     else
-        m_parts.dialogs.showMessage(QStringLiteral("Unable to write to %1")
-                                        .arg(QDir::toNativeSeparators(settingsPath())));
+        m_parts.dialogs.showMessage(
+            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(settingsPath())));
 }
