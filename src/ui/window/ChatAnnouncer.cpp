@@ -8,69 +8,7 @@
 
 #include <algorithm>
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-
-namespace {
-
-// The application's root as AT-SPI names the sender of an event: its bus name and path.
-struct AtSpiReference
-{
-    QString service;
-    QDBusObjectPath path;
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(AtSpiReference)
-
-namespace {
-
-QDBusArgument& operator<<(QDBusArgument& argument, const AtSpiReference& reference)
-{
-    argument.beginStructure();
-    argument << reference.service << reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, AtSpiReference& reference)
-{
-    argument.beginStructure();
-    argument >> reference.service >> reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-// The description's change event as AT-SPI defines it, the new text as its value, sent
-// on the accessibility bus connection of Qt's own bridge, from the path it gives the
-// widget. Qt 6.4's bridge sends the same event with the object in place of the text,
-// which Orca cannot speak. False where no bridge is connected.
-bool sendDescriptionChange(QWidget& widget, const QString& text)
-{
-    const QDBusConnection bus(QStringLiteral("a11y"));
-    QAccessibleInterface* const interface = QAccessible::queryAccessibleInterface(&widget);
-    if (!bus.isConnected() || !interface)
-        return false;
-    static const QMetaType registered = qDBusRegisterMetaType<AtSpiReference>();
-    Q_UNUSED(registered);
-    const QString path
-        = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(interface));
-    QDBusMessage signal = QDBusMessage::createSignal(
-        path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
-    signal << QStringLiteral("accessible-description") << 0 << 0 << QVariant::fromValue(QDBusVariant(text))
-           << QVariant::fromValue(AtSpiReference {
-                  bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root")) });
-    return bus.send(signal);
-}
-
-} // namespace
-#endif
+#include "ui/window/DescriptionEvent.h"
 
 namespace {
 
@@ -262,7 +200,7 @@ void ChatAnnouncer::flush()
     const QString told = m_alternate ? text : text + u' ';
     setDescriptionQuietly(m_inputLine, told);
     if (QAccessible::isActive())
-        sendDescriptionChange(m_inputLine, told);
+        DescriptionEvent::send(m_inputLine, told);
 #endif
     rest();
     Q_EMIT announced(text);
