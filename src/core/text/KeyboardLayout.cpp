@@ -29,20 +29,9 @@ QString mapped(QStringView text, const char16_t* from, const char16_t* to)
     return result;
 }
 
-bool isLatinLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
 bool isRussianLetter(QChar c)
 {
     return (c >= u'а' && c <= u'я') || (c >= u'А' && c <= u'Я') || c == u'ё' || c == u'Ё';
-}
-
-// The keys of the Latin layout that carry Russian letters on the Russian one, beside the letters.
-bool isLetterKeyPunctuation(QChar c)
-{
-    return QStringView(u"`[];',.~{}:\"<>").contains(c);
 }
 
 bool beginsAny(const QString& upperText, const QStringList& targets)
