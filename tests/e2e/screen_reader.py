@@ -53,8 +53,13 @@ def enter(game, text, fragment):
     returns what Orca said after the Enter, once it has said fragment."""
     start = len(orca_log_text())
     game.type(text, enter=False)
-    last = f"OBJECT EVENT: object:text-changed:insert ({len(text) - 1}, 1, {text[-1]})"
-    check(wait_for(lambda: last in orca_log_text()[start:], 20) is True, f"Orca has taken in \"{text}\"")
+    # The insertion of the last character as Orca logs it when it handles the event: "OBJECT EVENT:
+    # object:text-changed:insert (5, 1, и)" up to Orca 43 (Debian 12), "EVENT MANAGER: Dequeued
+    # object:text-changed:insert for [text: ...] in ... (5, 1, и)" in Orca 48 (Debian 13).
+    last = re.compile(r"(?:OBJECT EVENT: |EVENT MANAGER: Dequeued )object:text-changed:insert .*?"
+                      + re.escape(f"({len(text) - 1}, 1, {text[-1]})"))
+    check(wait_for(lambda: last.search(orca_log_text()[start:]) is not None, 20) is True,
+          f"Orca has taken in \"{text}\"")
     mark = len(spoken())
     game.desktop.xdo("key", "Return")
     got = said_since(mark, fragment)
@@ -66,6 +71,21 @@ def enter(game, text, fragment):
 
 try:
     env = dict(desktop.env)
+    # Orca writes its debug file through Python's buffer, so what it has said reaches the file only
+    # some kilobytes later: with Orca 48, which logs less per event than Orca 43, seconds later (a
+    # question's speech showed only when the next question came). For this run Orca opens its debug
+    # file line by line, through a sitecustomize module first on its Python path.
+    hook = os.path.join(desktop.work, "orca-python")
+    os.makedirs(hook)
+    with open(os.path.join(hook, "sitecustomize.py"), "w", encoding="utf-8") as module:
+        module.write("import builtins\n"
+                     "_open = builtins.open\n"
+                     "def _open_log(file, mode='r', buffering=-1, *args, **kwargs):\n"
+                     f"    if file == {orca_log!r} and 'w' in mode:\n"
+                     "        buffering = 1\n"
+                     "    return _open(file, mode, buffering, *args, **kwargs)\n"
+                     "builtins.open = _open_log\n")
+    env["PYTHONPATH"] = hook
     # Orca's own settings in the run's private home; it speaks nothing aloud without a speech server.
     # Not --replace, which kills every Orca of this user, the player's own screen reader included:
     # this one lives on the run's own buses and disturbs no other.
@@ -141,6 +161,12 @@ try:
                 print("    spoken: " + line)
     check(game.input.getState().contains(__import__("pyatspi").STATE_FOCUSED), "the focus stayed in the input line")
     check(game.input.name == "Поле ввода", "the input line keeps its name")
+    # From Qt 6.8 on the lines reach Orca as Qt's announcements (object:announcement), not as the
+    # input line's description.
+    qt = re.search(r"in Lexiquester \(Qt (\d+)\.(\d+)", orca_log_text())
+    if qt and (int(qt.group(1)), int(qt.group(2))) >= (6, 8):
+        check("object:announcement for [text: 'Поле ввода']" in orca_log_text(),
+              f"with Qt {qt.group(1)}.{qt.group(2)} the lines reach Orca as announcements of the input line")
 
     if os.environ.get("E2E_SHOW_SPEECH"):
         for line in spoken():
