@@ -199,13 +199,18 @@ clauses = [[alternative.strip().split()[0] for alternative in clause.split("|")]
            for clause in build_depends.split(",") if clause.strip()]
 clauses = [[("pkg-config" if name == "pkgconf" else name) for name in clause] for clause in clauses
            if clause[0] != "debhelper-compat"]
+# What only the tests at build time need (<!nocheck>) comes with the build and test sets.
+for_tests = {clause.strip().split()[0] for clause in build_depends.split(",") if "<!nocheck>" in clause}
 for release in RELEASES:
     status, out, calls = run(["build"], all_missing, offered=RELEASES[release])
     build_set = installed_by(calls) or set()
-    unmet = [" | ".join(clause) for clause in clauses if not set(clause) & build_set]
+    status, out, calls = run(["build", "test"], all_missing, offered=RELEASES[release])
+    test_set = installed_by(calls) or set()
+    unmet = [" | ".join(clause) for clause in clauses
+             if not set(clause) & (test_set if clause[0] in for_tests else build_set)]
     check(not unmet, f"on {release} the build set meets the package's Build-Depends: unmet {unmet}")
     if release != "Debian 12":
-        firsts = [clause[0] for clause in clauses if clause[0] not in build_set]
+        firsts = [clause[0] for clause in clauses if clause[0] not in (test_set if clause[0] in for_tests else build_set)]
         check(not firsts, f"on {release} the build set holds each first alternative: missing {firsts}")
 
 # On this machine: every pkg-config module CMake asks for comes from a package that the build set
