@@ -92,7 +92,7 @@ test-debian13:
 clean:
 	rm -rf $(BUILD_DIR) $(STRICT_DIR) $(ASAN_DIR)
 
-# The Debian package, from debian/ with debhelper (dpkg-buildpackage -us -uc -b in a copy of the
+# The Debian package, from debian/ with debhelper (dpkg-buildpackage -us -uc in a copy of the
 # sources): build/package/lexiquester_VERSION_ARCH.deb and lexiquester-dbgsym_VERSION_ARCH.deb.
 PACKAGE_DIR ?= $(BUILD_DIR)/package
 .PHONY: package

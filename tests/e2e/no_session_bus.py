@@ -23,15 +23,20 @@ if not os.environ.get(MARK):
     if os.geteuid() != 0:
         skip("no session bus: a process namespace of its own needs root (unshare --pid)")
     env = dict(os.environ, **{MARK: "1"})
-    sys.exit(subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
-                             sys.executable, *sys.argv], env=env).returncode)
+    # No mount namespace (--mount-proc): inside a chroot the root's propagation cannot be changed.
+    sys.exit(subprocess.run(["unshare", "--pid", "--fork", "--kill-child", sys.executable, *sys.argv],
+                            env=env).returncode)
+
+OWN_NAMESPACE = os.readlink("/proc/self/ns/pid")
 
 
 def running(names):
-    """The processes of this namespace whose program is one of names, as (pid, name)."""
+    """The processes of this run's process namespace whose program is one of names, as (pid, name)."""
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
+            if os.readlink(f"/proc/{pid}/ns/pid") != OWN_NAMESPACE:
+                continue
             with open(f"/proc/{pid}/comm") as comm:
                 name = comm.read().strip()
         except OSError:

@@ -293,14 +293,17 @@ try:
 
     # The validators a distribution runs, where they are installed.
     if shutil.which("lintian"):
-        result = subprocess.run(["lintian", "--pedantic", "-I", DEB, dbgsym], capture_output=True, text=True)
+        # The source package beside the binaries, where make package built it.
+        source = os.path.join(os.path.dirname(DEB), f"lexiquester_{VERSION}.dsc")
+        result = subprocess.run(["lintian", "--pedantic", "-I", DEB, dbgsym] +
+                                ([source] if os.path.exists(source) else []), capture_output=True, text=True)
+        check(os.path.exists(source), "the source package is built beside the binaries")
         # Accepted: AppStream's validator naming the ID that is no reverse domain name and the missing
         # homepage (Debian 13 on; docs/packaging.md), and, from a lintian that knows an older policy than
         # the package follows (Debian 12's), saying so.
         accepted = ("newer-standards-version", "appstream-metadata-validation-failed")
         tags = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:", "X:")]
-        found = [line for line in tags if line[:2] in ("E:", "W:") or
-                 not any(f": {tag}" in line for tag in accepted)]
+        found = [line for line in tags if not any(f": {tag}" in line for tag in accepted)]
         check(not found, "lintian --pedantic -I finds nothing but the accepted tags: " + " ".join(found))
         for line in tags:
             print("note: lintian: " + line)
