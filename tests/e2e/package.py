@@ -187,7 +187,7 @@ try:
                 if found.returncode == 0:
                     owner = found.stdout.split(":")[0]
                     break
-            check(owner in depends, f"{os.path.basename(binary)} links {soname}, of {owner or '?'}, "
+            check(re.sub(r"t64$", "", owner) in depends, f"{os.path.basename(binary)} links {soname}, of {owner or '?'}, "
                                     "which the package depends on")
 
     # The shipped dictionary, where the program looks when none lies beside it.
