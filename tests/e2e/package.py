@@ -301,7 +301,10 @@ try:
         # Accepted: AppStream's validator naming the ID that is no reverse domain name and the missing
         # homepage (Debian 13 on; docs/packaging.md), and, from a lintian that knows an older policy than
         # the package follows (Debian 12's), saying so.
-        accepted = ("newer-standards-version", "appstream-metadata-validation-failed")
+        # Unstable's lintian adds three that one source for Debian 12 as well cannot avoid (docs/packaging.md).
+        accepted = ("newer-standards-version", "appstream-metadata-validation-failed",
+                    "out-of-date-standards-version", "package-uses-old-debhelper-compat-version",
+                    "redundant-priority-optional-field")
         tags = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:", "X:")]
         found = [line for line in tags if not any(f": {tag}" in line for tag in accepted)]
         check(not found, "lintian --pedantic -I finds nothing but the accepted tags: " + " ".join(found))
