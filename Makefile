@@ -4,7 +4,8 @@ STRICT_DIR ?= build-strict
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-test deps-package build run test install uninstall clean format format-check strict test-asan
+.PHONY: all deps deps-test deps-package build run test install uninstall clean format format-check strict test-asan \
+	test-debian13
 
 all: build
 
@@ -79,10 +80,19 @@ test-asan: deps-test
 	$(call runtime_dir,$(ASAN_DIR))
 	cd $(ASAN_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
 
+# The build and the whole suite (make test) in a Debian 13 root made by debootstrap, as root: the
+# root is made once and kept in ~/.cache/lexiquester/roots (LEXIQUESTER_ROOTS), the sources are
+# copied in afresh each time (scripts/test-in-root). Then the Debian package is built there and
+# checked (package_deb: lintian, the files, the game started from it) and its autopkgtest run.
+test-debian13:
+	@scripts/install-deps root
+	JOBS=$(JOBS) scripts/test-in-root trixie sh -c 'make test && make package && \
+		cd $(BUILD_DIR) && ctest --output-on-failure -R package_deb && cd .. && scripts/autopkgtest $(PACKAGE_DIR)'
+
 clean:
 	rm -rf $(BUILD_DIR) $(STRICT_DIR) $(ASAN_DIR)
 
-# The Debian package, from debian/ with debhelper (dpkg-buildpackage -us -uc -b in a copy of the
+# The Debian package, from debian/ with debhelper (dpkg-buildpackage -us -uc in a copy of the
 # sources): build/package/lexiquester_VERSION_ARCH.deb and lexiquester-dbgsym_VERSION_ARCH.deb.
 PACKAGE_DIR ?= $(BUILD_DIR)/package
 .PHONY: package

@@ -53,6 +53,8 @@
 #include <optional>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 class QuietDialogs : public Dialogs
@@ -165,8 +167,8 @@ void writeDictionary(const QString& path, int entries, const char* encoding = "w
         bytes += "\r\n";
     }
     QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 // A program folder with the shipped dictionary and, unless it is a fresh installation's,
@@ -579,7 +581,8 @@ std::pair<double, double> measureRefills(Game& game, const QString& path, int en
     std::vector<double> edited;
     for (int i = 0; i < 3; ++i) {
         QFile file(path);
-        file.open(QIODevice::Append);
+        if (!file.open(QIODevice::Append))
+            qFatal("cannot append to %s", qPrintable(path));
         file.write(QByteArray("added") + QByteArray::number(i) + "\r\n");
         file.close();
         edited.push_back(refill());

@@ -2,6 +2,7 @@
 #include "core/dictionary/DictionaryCheck.h"
 #include "core/platform/CommandLine.h"
 #include "core/platform/DisplayFailure.h"
+#include "core/platform/ProcessEnvironment.h"
 #include "core/platform/QtTranslation.h"
 #include "ui/window/GameProgram.h"
 
@@ -36,6 +37,10 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // Before Qt reads the environment: a UTF-8 locale, so that Qt has nothing to say about it in
+    // front of the program's one-line answers, and no D-Bus daemon started for a session without one.
+    ProcessEnvironment::useUtf8Locale();
+    ProcessEnvironment::keepWithoutSessionBus();
     // The game alone is started with no arguments at all, and then nothing is parsed.
     if (argc > 1) {
         if (const std::optional<int> exitCode = answerCommandLine(argc, argv))

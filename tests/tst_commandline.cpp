@@ -1,8 +1,10 @@
 #include "core/platform/CommandLine.h"
 #include "core/platform/QtTranslation.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifndef LEXIQUESTER_PROGRAM
@@ -173,6 +175,12 @@ private Q_SLOTS:
         QProcessEnvironment variables = withoutDisplay();
         for (const QString& setting : environment)
             variables.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+        // A runtime folder of a short path, as a session's /run/user/UID: libwayland itself says in
+        // a line of its own when the display's socket path would pass the 108 bytes a socket takes,
+        // as under a deep build folder.
+        const QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/lq-XXXXXX"));
+        QVERIFY(runtime.isValid());
+        variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         program.setProcessEnvironment(variables);
         program.start(QStringLiteral(LEXIQUESTER_PROGRAM), QStringList {});
         QVERIFY(program.waitForFinished(30000));

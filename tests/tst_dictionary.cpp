@@ -163,7 +163,8 @@ private Q_SLOTS:
         if (child == 0) {
             // What the process holds, and 16 MiB more: not the 80 MB the new pass needs.
             QFile statm(QStringLiteral("/proc/self/statm"));
-            statm.open(QIODevice::ReadOnly);
+            if (!statm.open(QIODevice::ReadOnly))
+                ::_exit(11);
             const rlim_t held
                 = rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(::getpagesize());
             const rlimit limit { held + (rlim_t(16) << 20), held + (rlim_t(16) << 20) };

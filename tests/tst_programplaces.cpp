@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -385,6 +386,60 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(own + QStringLiteral("mine")));
         QCOMPARE(places.prepare(), QString());
         QCOMPARE(entries(own), (QStringList { "dict", "mine", "new", "sub" }));
+    }
+
+    // A shipped dictionary that a new version changes: the player's copy follows it while the
+    // player has not changed it, and stays as the player left it once they have; a copy handed out
+    // by an earlier version (no checksum recorded) is kept unless it equals the shipped one.
+    void aChangedShippedDictionaryUpdatesOnlyUnchangedCopies()
+    {
+        const QString shipped = root() + QStringLiteral("/usr/share/lexiquester/dic/");
+        QVERIFY(writeFile(shipped + QStringLiteral("russian"), "кот\n"));
+        QVERIFY(writeFile(shipped + QStringLiteral("edited"), "дом\n"));
+        QVERIFY(writeFile(shipped + QStringLiteral("old"), "лес\n"));
+        const ProgramPlaces places
+            = ProgramPlaces::find(root() + QStringLiteral("/usr/games/"), m_player, false);
+        const QString own = places.dictionaryFolder();
+        QCOMPARE(places.prepare(), QString());
+        QCOMPARE(readFile(own + QStringLiteral("russian")), QByteArray("кот\n"));
+        // "old" as an earlier version recorded it: by name alone, and the player's copy differs.
+        QString record = QString::fromUtf8(readFile(places.handedOutPath()));
+        QVERIFY(record.contains(QStringLiteral("russian\t")));
+        record.replace(QRegularExpression(QStringLiteral("old\t[0-9a-f]{64}")), QStringLiteral("old"));
+        QVERIFY(writeFile(places.handedOutPath(), record.toUtf8()));
+        QVERIFY(writeFile(own + QStringLiteral("old"), "лес\nберёза\n"));
+        QVERIFY(writeFile(own + QStringLiteral("edited"), "дом\nмой\n"));
+
+        // The new version's dictionaries.
+        QVERIFY(writeFile(shipped + QStringLiteral("russian"), "кот\nпёс\n"));
+        QVERIFY(writeFile(shipped + QStringLiteral("edited"), "дом\nмост\n"));
+        QVERIFY(writeFile(shipped + QStringLiteral("old"), "лес\nрека\n"));
+        QCOMPARE(places.prepare(), QString());
+        QCOMPARE(readFile(own + QStringLiteral("russian")), QByteArray("кот\nпёс\n"));
+        QCOMPARE(readFile(own + QStringLiteral("edited")), QByteArray("дом\nмой\n"));
+        QCOMPARE(readFile(own + QStringLiteral("old")), QByteArray("лес\nберёза\n"));
+        QCOMPARE(entries(m_player.dataHome + QStringLiteral("/lexiquester")),
+            (QStringList { "dic", "shipped-dictionaries" }));
+
+        // Once more: the updated copy, still unchanged by the player, follows the next version too;
+        // the old copy, made equal to the shipped one, gets its checksum and follows from then on.
+        QVERIFY(writeFile(own + QStringLiteral("old"), "лес\nрека\n"));
+        QCOMPARE(places.prepare(), QString());
+        QVERIFY(QRegularExpression(QStringLiteral("(^|\n)old\t[0-9a-f]{64}\n"))
+                    .match(QString::fromUtf8(readFile(places.handedOutPath())))
+                    .hasMatch());
+        QVERIFY(writeFile(shipped + QStringLiteral("russian"), "кот\nпёс\nёж\n"));
+        QVERIFY(writeFile(shipped + QStringLiteral("old"), "лес\nрека\nполе\n"));
+        QCOMPARE(places.prepare(), QString());
+        QCOMPARE(readFile(own + QStringLiteral("russian")), QByteArray("кот\nпёс\nёж\n"));
+        QCOMPARE(readFile(own + QStringLiteral("old")), QByteArray("лес\nрека\nполе\n"));
+        QCOMPARE(readFile(own + QStringLiteral("edited")), QByteArray("дом\nмой\n"));
+
+        // Removed by the player: an update does not bring it back.
+        QVERIFY(QFile::remove(own + QStringLiteral("russian")));
+        QVERIFY(writeFile(shipped + QStringLiteral("russian"), "кот\n"));
+        QCOMPARE(places.prepare(), QString());
+        QVERIFY(!QFileInfo::exists(own + QStringLiteral("russian")));
     }
 
     // A first-start copy that fails says why, leaves nothing half made, and the next start makes it.

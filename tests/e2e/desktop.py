@@ -455,7 +455,12 @@ if shutil.which("icewm"):
         g = started("icewm", accessible=False)
         check(g.wait_outer(centred(800, 450)) == centred(800, 450),
               f"under icewm the first start opens an outer 800 × 450, centred ({outer(g.window)})")
-        check(frame_extents(g.window) == (5, 5, 24, 5), f"icewm frames it ({frame_extents(g.window)})")
+        # icewm's frame differs between its versions and themes (5, 5, 24, 5 on Debian 12; 4, 4, 24, 4 on
+        # Debian 13): what counts is that there is one, with a title bar, and that the outer 800 × 450
+        # above is measured with it, so that the client is the outer size less this frame.
+        frame = frame_extents(g.window)
+        check(frame is not None and min(frame) >= 1 and frame[2] > max(frame[0], frame[1], frame[3]),
+              f"icewm frames it, a title bar on top ({frame})")
         g.close_button()
         check(stored_position() == centred(800, 450), f"and that is saved ({stored_position()})")
         g = started("icewm, maximised", accessible=False)

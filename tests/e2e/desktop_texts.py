@@ -71,7 +71,8 @@ try:
         check(not foreign, f"{what} shows no English text {foreign!r}")
         if title is not None:
             check(dialog.name == title, f"{what} is titled \"{title}\" ({dialog.name!r})")
-        buttons = [text for role, text in texts if role == "push button"]
+        # AT-SPI names the role "push button" up to 2.46 (Debian 12), "button" later (Debian 13).
+        buttons = [text for role, text in texts if role in ("push button", "button")]
         check(bool(buttons), f"{what} has buttons {buttons!r}")
         return texts
 

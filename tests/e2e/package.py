@@ -131,11 +131,15 @@ try:
 
     check(field("Package") == "lexiquester" and field("Section") == "games", "the package's name and section")
     check(field("Version") == VERSION, f"the package's version {field('Version')} is the project's {VERSION}")
-    depends = [d.split()[0] for d in field("Depends").split(", ")]
-    check(all(lib in depends for lib in ("libqt6widgets6", "libsndfile1", "libpulse0", "libcanberra0",
-                                         "libcanberra-pulse")),
-          "its dependencies are the libraries the program and its sound plugin link to, and libcanberra's "
-          "sound server backend: " + field("Depends"))
+    # Debian 13 renamed some libraries for the 64-bit time (libsndfile1t64).
+    depends = [re.sub(r"t64$", "", d.split()[0]) for d in field("Depends").split(", ")]
+    recommends = [d.split()[0] for d in field("Recommends").split(", ")]
+    check(all(lib in depends for lib in ("libqt6widgets6", "libsndfile1", "libpulse0")),
+          "its dependencies are the libraries the program and its sound plugin link to: " + field("Depends"))
+    servers = ("pulseaudio", "pipewire-pulse", "pipewire", "libcanberra-pulse")
+    check("qt6-wayland" in recommends and not [d for d in depends + recommends if d in servers],
+          "Qt's Wayland plugin is recommended, not required, and no sound server is asked for: "
+          + field("Depends") + "; " + field("Recommends"))
     check(not [d for d in depends if "multimedia" in d], "no Qt Multimedia: " + field("Depends"))
     check(all(not re.search(r"example\.|placeholder", field(f), re.I) for f in ("Maintainer", "Homepage")),
           "no placeholder address in the package's record")
@@ -184,7 +188,7 @@ try:
                 if found.returncode == 0:
                     owner = found.stdout.split(":")[0]
                     break
-            check(owner in depends, f"{os.path.basename(binary)} links {soname}, of {owner or '?'}, "
+            check(re.sub(r"t64$", "", owner) in depends, f"{os.path.basename(binary)} links {soname}, of {owner or '?'}, "
                                     "which the package depends on")
 
     # The shipped dictionary, where the program looks when none lies beside it.
@@ -290,21 +294,36 @@ try:
 
     # The validators a distribution runs, where they are installed.
     if shutil.which("lintian"):
-        result = subprocess.run(["lintian", "--pedantic", "-I", DEB, dbgsym], capture_output=True, text=True)
-        found = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
-        check(not found, "lintian --pedantic finds no error and no warning " + " ".join(found))
-        for line in result.stdout.splitlines():
-            if line[:2] in ("I:", "P:", "X:"):
-                print("note: lintian: " + line)
+        # The source package beside the binaries, where make package built it.
+        source = os.path.join(os.path.dirname(DEB), f"lexiquester_{VERSION}.dsc")
+        result = subprocess.run(["lintian", "--pedantic", "-I", DEB, dbgsym] +
+                                ([source] if os.path.exists(source) else []), capture_output=True, text=True)
+        check(os.path.exists(source), "the source package is built beside the binaries")
+        # Accepted: AppStream's validator naming the ID that is no reverse domain name and the missing
+        # homepage (Debian 13 on; docs/packaging.md), and, from a lintian that knows an older policy than
+        # the package follows (Debian 12's), saying so.
+        # Unstable's lintian adds three that one source for Debian 12 as well cannot avoid (docs/packaging.md).
+        accepted = ("newer-standards-version", "appstream-metadata-validation-failed",
+                    "out-of-date-standards-version", "package-uses-old-debhelper-compat-version",
+                    "redundant-priority-optional-field")
+        tags = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:", "X:")]
+        found = [line for line in tags if not any(f": {tag}" in line for tag in accepted)]
+        check(not found, "lintian --pedantic -I finds nothing but the accepted tags: " + " ".join(found))
+        for line in tags:
+            print("note: lintian: " + line)
     if shutil.which("desktop-file-validate"):
         result = subprocess.run(["desktop-file-validate", entry_path], capture_output=True, text=True)
         check(result.returncode == 0 and not result.stdout.strip(), "desktop-file-validate accepts the entry " + result.stdout)
     if shutil.which("appstreamcli") and metainfo:
-        # The ID is not a reverse domain name: the project has none (docs/packaging.md).
-        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic",
-                                 "--override=cid-desktopapp-is-not-rdns=info", metainfo[0]],
+        # The ID is not a reverse domain name and there is no homepage: the project has neither
+        # (docs/packaging.md). AppStream 1.0 (Debian 13) names the missing homepage, 0.16 does not.
+        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo[0]],
                                 capture_output=True, text=True)
-        check(result.returncode == 0, "appstreamcli accepts the metainfo " + result.stdout)
+        problems = [line.strip() for line in result.stdout.splitlines() if re.match(r"\s*[EW]: ", line)]
+        unexplained = [line for line in problems
+                       if not re.search(r": (cid-desktopapp-is-not-rdns|url-homepage-missing)\b", line)]
+        check(not unexplained and (result.returncode == 0 or problems),
+              "appstreamcli finds nothing in the metainfo but the ID and the homepage " + result.stdout)
 
     # The program from the unpacked package, with a home and XDG folders of its own, run as a player
     # who may not write into the program's folder (as after installing the package): as root, it runs

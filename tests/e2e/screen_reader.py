@@ -43,8 +43,18 @@ orca_log = os.path.join(desktop.work, "orca-debug.log")
 STAMP = r"(\d\d):(\d\d):(\d\d\.\d+) - "
 SPEECH = re.compile(STAMP + r"SPEECH OUTPUT: '(.*?)' ?(?:\{|$)", re.MULTILINE)
 INTERRUPT = re.compile(STAMP + r"(?:DEFAULT: Interrupting presentation|SPEECH: Interrupting)", re.MULTILINE)
-QUESTION = re.compile(STAMP + r"EVENT MANAGER: object:text-changed:insert for \[text[^\]]*Журнал чата.*?"
-                      r"<Lexiquester> Слово № \d+", re.MULTILINE)
+# The question block reaching the chat, as Orca logs the event when it comes (Orca 43) or when it
+# takes it up (Orca 48); each block once, by its header.
+QUESTION = re.compile(STAMP + r"EVENT MANAGER: (?:Dequeued )?object:text-changed:insert for \[text[^\]]*Журнал чата.*?"
+                      r"(\[\d\d:\d\d:\d\d\] <Lexiquester> Слово № \d+ из \d+)", re.MULTILINE)
+
+
+def questions_shown():
+    """When each question block reached the chat, in order."""
+    seen = {}
+    for m in QUESTION.finditer(orca_log_text()):
+        seen.setdefault(m.group(4), seconds(m))
+    return list(seen.values())
 
 
 def seconds(match):
@@ -271,8 +281,8 @@ try:
 
     # Each question's word: heard first of its question, within a second of the question's
     # reaching the screen.
-    wait_for(lambda: len(QUESTION.findall(orca_log_text())) >= len(words), 10)
-    shown = [seconds(m) for m in QUESTION.finditer(orca_log_text())]
+    wait_for(lambda: len(questions_shown()) >= len(words), 10)
+    shown = questions_shown()
     timeline = heard(cutting)
     for index, word in enumerate(words):
         at = shown[index] if index < len(shown) else None

@@ -21,14 +21,13 @@ public:
     void writeFile(const QString& name, const QByteArray& bytes) const
     {
         QFile file(filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the fixture's %s", qPrintable(name));
     }
     QByteArray readFile(const QString& name) const
     {
         QFile file(filePath(name));
-        file.open(QIODevice::ReadOnly);
-        return file.readAll();
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QTemporaryDir dir;

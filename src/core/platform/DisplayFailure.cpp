@@ -24,7 +24,9 @@ bool isConnectionMessage(const QString& text)
     return text.contains(QLatin1StringView("could not connect to display"))
         || text.contains(QLatin1StringView("Could not load the Qt platform plugin"))
         || text.contains(QLatin1StringView("Could not find the Qt platform plugin"))
-        || text.contains(QLatin1StringView("Failed to create wl_display"));
+        || text.contains(QLatin1StringView("Failed to create wl_display"))
+        // Qt 6.5 on adds a hint to any failure of its X11 plugin, a missing display's too.
+        || text.contains(QLatin1StringView("xcb-cursor0 or libxcb-cursor0 is needed"));
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)

@@ -2,11 +2,12 @@
 
 #include "core/platform/SystemReason.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSaveFile>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -175,18 +176,48 @@ QString cannotCopy(const QString& shipped, const QString& folder, const QString&
         .arg(QDir::toNativeSeparators(shipped), QDir::toNativeSeparators(folder), reason);
 }
 
-QSet<QString> readNames(const QString& path)
+// The shipped dictionaries handed out to the player, each with the SHA-256 of the copy it got, one
+// "NAME<tab>CHECKSUM" a line; a line of a name alone (written by an earlier version) has none.
+QMap<QString, QByteArray> readHandedOut(const QString& path)
 {
-    QSet<QString> names;
+    QMap<QString, QByteArray> names;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return names;
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray& line : lines) {
-        if (!line.isEmpty())
-            names.insert(QString::fromUtf8(line));
+        if (line.isEmpty())
+            continue;
+        const qsizetype tab = line.indexOf('\t');
+        names.insert(QString::fromUtf8(line.left(tab)), tab < 0 ? QByteArray() : line.mid(tab + 1));
     }
     return names;
+}
+
+// A file's SHA-256 in hexadecimal; empty when it cannot be read.
+QByteArray checksum(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
+}
+
+// Copies the file to the temporary path and moves it over the target, which it replaces whole.
+bool replaceFile(const QString& from, const QString& temporary, const QString& target, QString* reason)
+{
+    QFile::remove(temporary);
+    if (!copyFile(from, temporary, reason))
+        return false;
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        *reason = systemReason(errno);
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
 }
 
 bool holdsRegularFile(const QString& folder)
@@ -287,14 +318,17 @@ QString ProgramPlaces::prepare() const
         return QStringLiteral("Не удается создать папку «%1». %2")
             .arg(QDir::toNativeSeparators(parent), reason);
 
-    QSet<QString> handedOut = readNames(handedOutPath());
+    QMap<QString, QByteArray> handedOut = readHandedOut(handedOutPath());
+    const QMap<QString, QByteArray> recorded = handedOut;
     const bool first = !QFileInfo::exists(folder);
     // A folder without any dictionary (emptied, or left so by an older version) gets them all again.
     const bool empty = !first && isFolder(folder) && !holdsRegularFile(folder);
     QStringList toCopy;
+    QMap<QString, QByteArray> shippedSums;
     for (const QString& name : names) {
         if (first || empty || !handedOut.contains(name))
             toCopy.append(name);
+        shippedSums.insert(name, checksum(shipped.filePath(name)));
     }
     QString problem;
     QStringList copied;
@@ -335,15 +369,37 @@ QString ProgramPlaces::prepare() const
             }
             copied.append(name);
         }
+        // A dictionary handed out earlier that the package now ships changed: the player's copy
+        // follows it while the player has not changed it (it still has the checksum it was handed
+        // out with); one the player changed, or removed, stays as the player left it.
+        for (auto it = recorded.begin(); it != recorded.end() && problem.isEmpty(); ++it) {
+            const QString& name = it.key();
+            const QByteArray& sum = shippedSums.value(name);
+            const QString target = folder + u'/' + name;
+            if (toCopy.contains(name) || !shippedSums.contains(name) || sum.isEmpty() || it.value() == sum
+                || QFileInfo(target).isSymLink() || !QFileInfo(target).isFile())
+                continue;
+            const QByteArray current = checksum(target);
+            if (current == sum) {
+                handedOut.insert(name, sum); // the same as shipped already, as an earlier version left it
+            } else if (!it.value().isEmpty() && current == it.value()) {
+                if (!replaceFile(
+                        shipped.filePath(name), parent + QStringLiteral("/.dic-") + name, target, &reason))
+                    problem = cannotCopy(shipped.filePath(name), folder, reason);
+                else
+                    handedOut.insert(name, sum);
+            }
+        }
     }
-    if (!copied.isEmpty()) {
-        for (const QString& name : copied)
-            handedOut.insert(name);
-        QStringList list(handedOut.begin(), handedOut.end());
-        list.sort();
+    for (const QString& name : copied)
+        handedOut.insert(name, shippedSums.value(name));
+    if (handedOut != recorded) {
+        QByteArray text;
+        for (auto it = handedOut.begin(); it != handedOut.end(); ++it)
+            text += it.key().toUtf8() + (it.value().isEmpty() ? QByteArray() : '\t' + it.value()) + '\n';
         QSaveFile record(handedOutPath());
         if (record.open(QIODevice::WriteOnly)) {
-            record.write(list.join(u'\n').toUtf8() + '\n');
+            record.write(text);
             record.commit();
         }
     }

@@ -17,8 +17,10 @@
 // $XDG_DATA_HOME/lexiquester/dic/, so that the edit button edits the player's own copy.
 // Each shipped dictionary is copied there once: at the first start, and a dictionary
 // shipped later at the first start after it came. One the player removed stays removed,
-// unless the folder holds no dictionary at all, when all are copied again. Nothing is
-// deleted beside the program.
+// unless the folder holds no dictionary at all, when all are copied again. A shipped
+// dictionary that a new version changed replaces the player's copy while that copy is as
+// it was handed out (its SHA-256 is recorded with its name); one the player changed is
+// kept. Nothing is deleted beside the program.
 class ProgramPlaces
 {
 public:
@@ -61,7 +63,8 @@ public:
     // dictionary folder with copies of the shipped dictionaries (made aside and moved
     // into place whole, so an interrupted copy is made again next time); later, the
     // shipped dictionaries not yet handed out, or all of them into a folder left without
-    // any. Beside the program there is nothing to prepare. Returns what went wrong, with
+    // any, and the new text of a changed shipped dictionary into a copy the player has not
+    // changed. Beside the program there is nothing to prepare. Returns what went wrong, with
     // the system's reason, for the player; empty when nothing did.
     QString prepare() const;
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -37,6 +38,13 @@ std::optional<QString> QtDialogs::chooseSoundFile()
         m_fileDialog->setFileMode(QFileDialog::ExistingFile);
         m_fileDialog->setAcceptMode(QFileDialog::AcceptOpen);
         m_fileDialog->setNameFilter(QStringLiteral("WAV (*.wav)"));
+        // Qt 6.11 gave these two labels access keys ("&Look in:", "Files of &type:"), which its
+        // Russian translation does not have yet: they are set from the texts it has, as earlier
+        // versions of Qt showed them.
+        m_fileDialog->setLabelText(
+            QFileDialog::LookIn, QCoreApplication::translate("QFileDialog", "Look in:"));
+        m_fileDialog->setLabelText(
+            QFileDialog::FileType, QCoreApplication::translate("QFileDialog", "Files of type:"));
     }
     if (m_fileDialog->exec() != QDialog::Accepted || m_fileDialog->selectedFiles().isEmpty())
         return std::nullopt;

@@ -6,7 +6,7 @@ class QObject;
 class SoundPlayer;
 
 // What the sound plugin offers: the player that decodes sound files (libsndfile) and
-// plays them through the sound server (libpulse, libcanberra). The program maps those
+// plays them through the sound server (libpulse). The program maps those
 // libraries only when it loads it.
 class SoundBackend
 {
