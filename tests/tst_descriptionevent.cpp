@@ -22,7 +22,8 @@ private Q_SLOTS:
     {
         m_bus.start(QStringLiteral("dbus-daemon"),
             { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                QStringLiteral("--print-address=1"), QStringLiteral("--address=unix:tmpdir=") + m_folder.path() });
+                QStringLiteral("--print-address=1"),
+                QStringLiteral("--address=unix:tmpdir=") + m_folder.path() });
         if (!m_bus.waitForStarted(10000))
             QSKIP("no dbus-daemon (package dbus-daemon, which make deps-test installs)");
         QVERIFY(m_bus.waitForReadyRead(10000));
@@ -42,7 +43,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("a word") << QStringLiteral("кот.");
-        QTest::newRow("a verdict") << QStringLiteral("0.23 секунды - от вас получен верный ответ. Общие очки: 4.");
+        QTest::newRow("a verdict") << QStringLiteral(
+            "0.23 секунды - от вас получен верный ответ. Общие очки: 4.");
         QTest::newRow("told apart by a blank") << QStringLiteral("кот. ");
     }
 

@@ -60,4 +60,3 @@ bool DescriptionEvent::send(QWidget& widget, const QString& text, const QString&
                   bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root")) });
     return bus.send(signal);
 }
-

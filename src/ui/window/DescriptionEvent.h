@@ -13,5 +13,6 @@ class DescriptionEvent
 {
 public:
     // False where no bridge is connected (no screen reader listens).
-    static bool send(QWidget& widget, const QString& text, const QString& connectionName = QStringLiteral("a11y"));
+    static bool send(
+        QWidget& widget, const QString& text, const QString& connectionName = QStringLiteral("a11y"));
 };
