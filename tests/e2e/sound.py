@@ -216,6 +216,99 @@ def alert_round(server, how):
         desktop.close(show_logs=bool(failures) or sys.exc_info()[0] is not None)
 
 
+def long_tone(path, seconds, frequency, rate=48000, channels=2):
+    """A 16-bit sine WAV of many seconds, one second's samples repeated (a whole number of periods)."""
+    import math
+    import struct
+    import wave
+    second = b"".join(struct.pack("<h", int(round(AMPLITUDE * 32767 * math.sin(2 * math.pi * frequency * i / rate))))
+                      * channels for i in range(rate))
+    with wave.open(path, "wb") as out:
+        out.setnchannels(channels)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        for _ in range(int(seconds)):
+            out.writeframes(second)
+    return path
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return None
+
+
+def long_round(server):
+    """Three cues of ten minutes, the longest a cue may be: the start does not wait for them and
+    holds none of them; one plays from its file as it goes, in a few MiB, until the next cue cuts it.
+    A FIFO, /dev/zero and a folder as the sounds: the start does not wait either, and each plays
+    the default sound."""
+    import time
+    print(f"--- sound server: {server}, long cues and files that are no sounds")
+    desktop = Desktop(sound=server)
+    monitor = None
+    try:
+        if not check(desktop.sound_server == server, f"{server} runs with a null sink"):
+            return
+        folder = desktop.program_folder(PROGRAM, DICTIONARY)
+        settings_file(folder, {})
+        monitor = Monitor(desktop)
+
+        def started():
+            start = time.monotonic()
+            game = Game(desktop, folder)
+            return game, time.monotonic() - start
+
+        game, plain = started()
+        plain_kib = resident_kib(game.process.pid)
+        check(game.stop() == 0, "the game without sounds ends")
+
+        frequencies = (440, 660, 880)
+        files = {slot: long_tone(os.path.join(desktop.work, f"long{slot}.wav"), 600, frequencies[slot - 1])
+                 for slot in (1, 2, 3)}
+        settings_file(folder, files)
+        game, long = started()
+        check(long < plain + 1.0, f"three ten-minute cues do not hold up the start ({long:.2f} s against {plain:.2f} s)")
+        start = monitor.now()
+        press(game, CUES[0][1])
+        check(monitor.wait_for_time(start, 4.0), "the timeline runs on")
+        heard, _ = monitor.heard(start, 440, AMPLITUDE)
+        check(heard > 3.0, f"{server}: the ten-minute cue plays on from its file ({heard:.2f} s of 4 s)")
+        grown = resident_kib(game.process.pid) - plain_kib
+        # Decoded whole, one such cue would hold 220 MiB of samples; the sound stack itself is a few MiB.
+        check(grown < 48 * 1024, f"{server}: playing it costs the game {grown // 1024} MiB, not the cue's size")
+        start = monitor.now()
+        press(game, CUES[1][1])
+        check(monitor.wait_for_time(start, 1.0), "the timeline runs on")
+        check(monitor.heard(start + RATE // 2, 440, AMPLITUDE)[0] == 0 and
+              monitor.heard(start, 660, AMPLITUDE)[0] > 0.3, f"{server}: the next cue cuts the long one")
+        check(game.stop() == 0, "the game with long cues ends")
+
+        # What is no sound file: each plays the default sound, the freedesktop theme's bell.
+        fifo = os.path.join(desktop.work, "pipe.wav")
+        os.mkfifo(fifo)
+        writer = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
+        try:
+            settings_file(folder, {1: fifo, 2: "/dev/zero", 3: desktop.work})
+            game, odd = started()
+            check(odd < plain + 1.0, f"a FIFO, a device and a folder as sounds do not hold up the start ({odd:.2f} s)")
+            for slot, caption, *_ in CUES:
+                start = monitor.now()
+                press(game, caption)
+                check(wait_for(lambda: monitor.loud_seconds(start, 0.05) > 0, 5) is True,
+                      f"{server}: \"{caption}\" with no sound file plays the default sound")
+                monitor.wait_for_time(start, 0.6)
+            check(game.stop() == 0, "the game with files that are no sounds ends")
+        finally:
+            os.close(writer)
+    finally:
+        if monitor:
+            monitor.close()
+        desktop.close(show_logs=bool(failures) or sys.exc_info()[0] is not None)
+
+
 def server_processes(desktop):
     """The processes of the desktop's sound server: what a stopped server is made of."""
     names = ("pulseaudio",) if desktop.sound_server == "pulseaudio" else ("pipewire", "pipewire-pulse")
@@ -385,7 +478,7 @@ def main():
     # keeps the bus it first reached.
     failed = []
     for server in [only] if only else servers:
-        for how in ("cues", "xsettings", "gsettings", "off", "default", "stopped", "stopped-alert"):
+        for how in ("cues", "xsettings", "gsettings", "off", "default", "stopped", "stopped-alert", "long"):
             if subprocess.run([sys.executable, __file__, PROGRAM, DICTIONARY, server, how]).returncode != 0:
                 failed.append(f"{server} {how}")
     print("sound test: " + (f"failed: {', '.join(failed)}" if failed else "all rounds passed"))
@@ -396,6 +489,8 @@ if len(sys.argv) > 4:
     server, how = sys.argv[3], sys.argv[4]
     if how == "cues":
         play_round(server)
+    elif how == "long":
+        long_round(server)
     elif how.startswith("stopped"):
         stopped_round(server, alert=how == "stopped-alert")
     else:
