@@ -99,9 +99,12 @@ private Q_SLOTS:
             const HeldKeys::Key k = key(target.at(0).at(0).toLatin1(), press);
             const quintptr receiver = target.at(1).toUInt();
             if (parts.at(0).startsWith(u"copy")) {
-                const std::optional<quint64> expected
-                    = parts.at(2) == u"-" ? std::nullopt : std::optional<quint64>(parts.at(2).toULongLong());
-                QVERIFY2(held.takeStamp(k, receiver) == expected, qPrintable(step));
+                // "-": no stamp; otherwise the stamp given.
+                const std::optional<quint64> stamp = held.takeStamp(k, receiver);
+                if (parts.at(2) == u"-")
+                    QVERIFY2(!stamp, qPrintable(step));
+                else
+                    QVERIFY2(stamp && *stamp == parts.at(2).toULongLong(), qPrintable(step));
             } else {
                 held.hold(k, receiver, parts.at(2).toULongLong());
             }

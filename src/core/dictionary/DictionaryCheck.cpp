@@ -156,11 +156,11 @@ QString rewriteCommand(const QString& path, const QString& filterOfFile, const Q
     QString shown = name;
     if (name.endsWith(u'\''))
         shown.chop(1);
-    const QString fresh
-        = name.endsWith(u'\'') ? shown + QStringLiteral(".new'") : name + QStringLiteral(".new");
+    const QString fresh = name.endsWith(u'\'') ? QString(shown + QStringLiteral(".new'"))
+                                               : QString(name + QStringLiteral(".new"));
     return QStringLiteral("%1 %2%3 > %4 && mv %4 %2")
-        .arg(filterOfFile, name, filterAfter.isEmpty() ? QString() : QStringLiteral(" | ") + filterAfter,
-            fresh);
+        .arg(filterOfFile, name,
+            filterAfter.isEmpty() ? QString() : QString(QStringLiteral(" | ") + filterAfter), fresh);
 }
 
 // What a finding of each kind is, for the count of those not shown one by one.
