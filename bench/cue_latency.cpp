@@ -178,12 +178,17 @@ public:
     void play(const QString& path) override
     {
         const SteadyClock::time_point start = SteadyClock::now();
+        const double threadStart = threadMs();
         m_real.play(path);
-        m_slowest = std::max(
-            m_slowest, std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+        // The window thread's own time in the call (what it spends), and the wall time beside it,
+        // which a busy machine stretches by whatever else it runs meanwhile.
+        m_slowest = std::max(m_slowest, threadMs() - threadStart);
+        m_slowestWall = std::max(
+            m_slowestWall, std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
         ++m_calls;
     }
     double slowestMs() const { return m_slowest; }
+    double slowestWallMs() const { return m_slowestWall; }
     int calls() const { return m_calls; }
     void resetSlowest()
     {
