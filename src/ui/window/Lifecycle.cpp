@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 int indexWithin(int index, int count, int fallback)
@@ -121,8 +123,9 @@ StoredSettings Lifecycle::collectSettings() const
         stored.left = m_atStart.left;
         stored.top = m_atStart.top;
     }
-    stored.height = outer.height();
-    stored.width = outer.width();
+    // Never below the window's minimum, which a compositor's command can force it under for a while.
+    stored.height = std::max(outer.height(), WindowLayout::MinimumHeight);
+    stored.width = std::max(outer.width(), WindowLayout::MinimumWidth);
     stored.sizeIndex = panel.sizeBox->currentIndex();
     stored.fontIndex = panel.fontBox->currentIndex();
     stored.delayFrom = panel.delayFromField->text();
