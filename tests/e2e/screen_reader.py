@@ -46,7 +46,7 @@ INTERRUPT = re.compile(STAMP + r"(?:DEFAULT: Interrupting presentation|SPEECH: I
 # The question block reaching the chat, as Orca logs the event when it comes (Orca 43) or when it
 # takes it up (Orca 48); each block once, by its header.
 QUESTION = re.compile(STAMP + r"EVENT MANAGER: (?:Dequeued )?object:text-changed:insert for \[text[^\]]*Журнал чата.*?"
-                      r"(\[\d\d:\d\d:\d\d\] <Lexiquester> Слово № \d+ из \d+)", re.MULTILINE)
+                      r"(\[\d\d:\d\d:\d\d\] <Lexiquester> Слово № \d+)", re.MULTILINE)
 
 
 def questions_shown():
@@ -120,11 +120,11 @@ def now_of_day():
 
 
 def wait_heard(word, cutting, timeout=15):
-    """Waits until the word has been said to its end, as a player listens before typing."""
+    """Waits until the word has been said, as a player listens before typing (not what follows it)."""
     def said():
         for start, text in heard(cutting):
             if text.lower().startswith(word.lower() + "."):
-                return now_of_day() >= start + duration(text)
+                return now_of_day() >= start + duration(word + ".")
         return False
     return wait_for(said, timeout) is True
 
