@@ -14,8 +14,10 @@ colours and sounds of the panel by Tab. The focus stays in the input line.
 
 This Orca runs beside any other of the same user and disturbs none: Orca's launcher refuses to
 start where `pgrep` finds another Orca, so it is given a `pgrep` that finds none; it is never
-started with --replace, which ends every Orca of the user. It speaks through a speech-dispatcher
-of the run's own with the dummy module alone, never the machine's speech modules."""
+started with --replace, which ends every Orca of the user. Its speech-dispatcher is the run's own,
+configured with the dummy module alone, never the machine's speech modules; where that module finds
+no sound device (a session without a sound server), speech-dispatcher does not start and Orca runs
+without speech ("SPEECH: Not available" in its log). Its log says what it would say either way."""
 
 import os
 import re
@@ -167,6 +169,8 @@ def start_orca(env):
     os.chmod(os.path.join(tools, "pgrep"), 0o755)
     env["PATH"] = tools + os.pathsep + env.get("PATH", "/usr/bin:/bin")
     # speech-dispatcher, started by Orca, reads the run's own configuration: the dummy module alone.
+    # Without a sound device the module cannot start and neither can speech-dispatcher: Orca then
+    # speaks to no one, which changes nothing here, as what is heard is taken from Orca's log.
     speechd = os.path.join(env["XDG_CONFIG_HOME"], "speech-dispatcher")
     os.makedirs(speechd, exist_ok=True)
     with open(os.path.join(speechd, "speechd.conf"), "w") as conf:
