@@ -146,7 +146,8 @@ private Q_SLOTS:
         QCOMPARE(input.accessibleDescription(), QString());
         chat.sayBotLine(QStringLiteral("Игра началась!"), false);
         QTRY_COMPARE(announced.size(), 2);
-        QCOMPARE(announced.at(1).at(0).toString(), QStringLiteral("Игра началась!"));
+        // Said short, so that the first question a second later is not kept waiting.
+        QCOMPARE(announced.at(1).at(0).toString(), QStringLiteral("Поехали."));
         open = QStringLiteral("кот");
         chat.writeQuestionBlock(QStringLiteral("Слово № 3 из 10.     (Букв: 3)"), QString(30, u' ') + "кот");
         QTRY_COMPARE(announced.size(), 3);

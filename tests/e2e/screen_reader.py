@@ -241,8 +241,9 @@ try:
           "the help after \"?\" is spoken once, as one text, in order")
 
     before = len(game.lines())
-    got = enter(game, "!поехали", "Игра началась!")
-    check(sum("Игра началась!" in s for s in got) == 1, "\"Игра началась!\" is spoken once")
+    started = "Игра началась!" if cutting else "Поехали."
+    got = enter(game, "!поехали", started)
+    check(sum(started in s for s in got) == 1, f"\"{started}\" is spoken once")
     words = []
     for answer in range(3):
         word = game.wait_question(before)

@@ -27,6 +27,7 @@ void setDescriptionQuietly(QWidget& widget, const QString& text)
 const QString QuestionPrefix = QStringLiteral("Слово № ");
 const QString VerdictSuffix = QStringLiteral(" секунды - от вас получен верный ответ");
 const QString RecordPrefix = QStringLiteral("Установлен новый рекорд");
+const QString Started = QStringLiteral("Игра началась!");
 
 } // namespace
 
@@ -161,6 +162,9 @@ QString ChatAnnouncer::compose(Detail detail) const
                     continue;
                 if (kind == Kind::Verdict)
                     text = record ? QStringLiteral("рекорд") : QStringLiteral("верно");
+                // The first question may come a second after the start, behind the Enter's echo.
+                else if (kind == Kind::Other && text == Started)
+                    text = QStringLiteral("Поехали");
             }
             // Each line ends as a sentence so it is read as one.
             if (text.back().isLetterOrNumber() || text.back() == u')' || text.back() == u'"')

@@ -30,7 +30,7 @@ public:
     // (Qt's assertive announcements, from Qt 6.8); short where announcements queue (the
     // description's change event of older Qt), so that nothing is still being said when the
     // next question comes: the word alone for a question, "верно" (or "рекорд") for a verdict,
-    // whose whole text then waits in the description.
+    // whose whole text then waits in the description, "Поехали" for the start.
     enum class Detail { Full, Short };
     static Detail platformDetail();
 
