@@ -69,7 +69,8 @@ strict: deps
 # UndefinedBehaviorSanitizer; the first report of any of them fails the test it came from.
 # RelWithDebInfo rather than Debug: the suite holds timing tests, which an unoptimised
 # instrumented build misses. Leak reports need no suppressions: neither Qt (offscreen and xcb),
-# fontconfig, D-Bus nor PulseAudio reports a leak at exit here.
+# fontconfig, D-Bus nor PulseAudio reports a leak at exit here; Qt's Wayland platform does, and
+# the two long Wayland rounds run without leak detection (tests/CMakeLists.txt).
 ASAN_ENV = QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(abspath $(ASAN_DIR))/runtime \
 	ASAN_OPTIONS=detect_leaks=1:handle_abort=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -165,7 +165,8 @@ private Q_SLOTS:
             { ", stamps wrapping at 32 bits", 0x1'0000'0000LL - 1'000'000 - 4'000 },
         };
         for (const auto& [clock, offset] : clocks) {
-            const auto row = [&clock](const char* name) { return QByteArray(name + clock).constData(); };
+            // The row's name lives as long as the call that names the row.
+            const auto row = [&clock](const char* name) { return QByteArray(name + clock); };
             // The player's answer goes down 12.03 s after the question and is handled after
             // a stall of 1.5 s.
             QTest::newRow(row("a Shift stamped 10 s ahead"))

@@ -634,6 +634,11 @@ private Q_SLOTS:
 
     void memoryFollowsTheDistinctWords()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP(
+            "memory is not measured in the sanitizer build: AddressSanitizer's shadow memory and quarantine "
+            "are most of it");
+#endif
         QFETCH(int, content);
         QFETCH(int, exitCode);
         QTemporaryDir folder;

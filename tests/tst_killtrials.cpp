@@ -65,6 +65,29 @@ bool giveToNobody(const QString& root, const QString& folder)
         && ::chown(QFile::encodeName(folder).constData(), Nobody, Nobody) == 0;
 }
 
+// The environment of a traced saver: LeakSanitizer, in the sanitizer build, cannot run under
+// ptrace and would end the saver with its own error.
+QProcessEnvironment tracedEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0")
+                            : sanitizer + QStringLiteral(":detect_leaks=0"));
+    return environment;
+}
+
+// Without strace the trials cannot run: skipped under plain make test, a failure where the run
+// requires every tool (.ci/run).
+#define REQUIRE_STRACE(strace)                                                                               \
+    do {                                                                                                     \
+        if ((strace).isEmpty()) {                                                                            \
+            if (qEnvironmentVariableIsSet("LEXIQUESTER_E2E_REQUIRED"))                                       \
+                QFAIL("strace is needed (make deps-test installs it), and leave to trace");                  \
+            QSKIP("strace is needed (make deps-test installs it), and leave to trace");                      \
+        }                                                                                                    \
+    } while (false)
+
 // strace, where it may trace a program here (a container may forbid ptrace); empty otherwise.
 QString usableStrace()
 {
@@ -283,8 +306,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, pending);
         QFETCH(int, newPoints);
         const QString strace = usableStrace();
-        if (strace.isEmpty())
-            QSKIP("strace is needed, and leave to trace");
+        REQUIRE_STRACE(strace);
         if (unreadable && ::geteuid() != 0)
             QSKIP("a file the player cannot read is made as root, for the user nobody");
         QTemporaryDir root;
@@ -320,6 +342,7 @@ private Q_SLOTS:
         const QString log = root.filePath(QStringLiteral("save.log"));
         {
             QProcess traced;
+            traced.setProcessEnvironment(tracedEnvironment());
             traced.start(strace,
                 QStringList { QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-o"), log }
                     + save);
@@ -344,6 +367,7 @@ private Q_SLOTS:
             const int nth = ++seen[call.name];
             QVERIFY(prepare());
             QProcess killed;
+            killed.setProcessEnvironment(tracedEnvironment());
             killed.start(strace,
                 QStringList { QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                     QStringLiteral("-e"), QStringLiteral("trace=") + call.name, QStringLiteral("-e"),
@@ -402,13 +426,13 @@ private Q_SLOTS:
     void theFileAndTheFolderAreSynced()
     {
         const QString strace = usableStrace();
-        if (strace.isEmpty())
-            QSKIP("strace is needed, and leave to trace");
+        REQUIRE_STRACE(strace);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Settings.ini"));
         QVERIFY(writeFile(path, "[settings]\noch=100\n"));
         const QString log = dir.filePath(QStringLiteral("save.log"));
         QProcess traced;
+        traced.setProcessEnvironment(tracedEnvironment());
         traced.start(strace,
             { QStringLiteral("-qq"), QStringLiteral("-o"), log, QStringLiteral("-e"),
                 QStringLiteral("trace=write,fsync,fdatasync,renameat,renameat2,rename"), SETTINGS_SAVER,
