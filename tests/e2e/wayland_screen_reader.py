@@ -9,6 +9,7 @@ Usage: wayland_screen_reader.py PROGRAM DICTIONARY"""
 
 import os
 import re
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -52,7 +53,14 @@ def start_orca(env):
             stand_in.write("#!/bin/sh\nexit 1\n" if tool == "pgrep" else "#!/bin/sh\nexit 0\n")
         os.chmod(os.path.join(tools, tool), 0o755)
     env["PATH"] = tools + os.pathsep + env.get("PATH", "/usr/bin:/bin")
-    env.setdefault("DISPLAY", ":99")
+    # Orca 43 will not start without an X display name for that call; Orca 48 reads the keys
+    # through AT-SPI alone, and a display name that leads nowhere would send it to X.
+    version = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout
+    found = re.search(r"(\d+)\.", version)
+    if found and int(found.group(1)) < 48:
+        env.setdefault("DISPLAY", ":99")
+    else:
+        env.pop("DISPLAY", None)
     speechd = os.path.join(env["XDG_CONFIG_HOME"], "speech-dispatcher")
     os.makedirs(speechd, exist_ok=True)
     with open(os.path.join(speechd, "speechd.conf"), "w") as conf:
