@@ -307,7 +307,11 @@ try:
                     "out-of-date-standards-version", "package-uses-old-debhelper-compat-version",
                     "redundant-priority-optional-field")
         tags = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:", "X:")]
-        found = [line for line in tags if not any(f": {tag}" in line for tag in accepted)]
+        # The sound plugin's memcpy, memmove and memset calls have no checked variant to call: their
+        # sizes are the sound library's buffers, which the compiler cannot bound (docs/packaging.md).
+        plugin = "hardening-no-fortify-functions [usr/lib/"
+        found = [line for line in tags if not any(f": {tag}" in line for tag in accepted)
+                 and not (plugin in line and line.rstrip().endswith("/lexiquester/lexiquester-sound.so]"))]
         check(not found, "lintian --pedantic -I finds nothing but the accepted tags: " + " ".join(found))
         for line in tags:
             print("note: lintian: " + line)
