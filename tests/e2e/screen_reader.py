@@ -28,6 +28,7 @@ import wave
 
 from desk import Desktop, Game
 from harness import check, finish, require, show_log, wait_for
+from orca_run import prepare_orca
 
 require("e2e_screen_reader", ["Xvfb", "xdotool", "setxkbmap", "dbus-daemon", "orca", "espeak-ng"],
         accessibility=True)
@@ -161,35 +162,7 @@ def enter(game, text, fragment):
 
 def start_orca(env):
     """Orca of the run's own, beside any other Orca of this user."""
-    tools = os.path.join(desktop.work, "orca-bin")
-    os.makedirs(tools)
-    # The launcher asks `pgrep -u UID -x orca` for other Orcas and refuses to start beside one.
-    with open(os.path.join(tools, "pgrep"), "w") as stand_in:
-        stand_in.write("#!/bin/sh\nexit 1\n")
-    os.chmod(os.path.join(tools, "pgrep"), 0o755)
-    env["PATH"] = tools + os.pathsep + env.get("PATH", "/usr/bin:/bin")
-    # speech-dispatcher, started by Orca, reads the run's own configuration: the dummy module alone.
-    # Without a sound device the module cannot start and neither can speech-dispatcher: Orca then
-    # speaks to no one, which changes nothing here, as what is heard is taken from Orca's log.
-    speechd = os.path.join(env["XDG_CONFIG_HOME"], "speech-dispatcher")
-    os.makedirs(speechd, exist_ok=True)
-    with open(os.path.join(speechd, "speechd.conf"), "w") as conf:
-        conf.write('AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\nTimeout 5\n')
-    # Orca writes its debug file through Python's buffer, so what it has said would reach the file
-    # only some kilobytes later: for this run it opens its debug file line by line.
-    hook = os.path.join(desktop.work, "orca-python")
-    os.makedirs(hook)
-    with open(os.path.join(hook, "sitecustomize.py"), "w", encoding="utf-8") as module:
-        module.write("import builtins\n"
-                     "_open = builtins.open\n"
-                     "def _open_log(file, mode='r', buffering=-1, *args, **kwargs):\n"
-                     f"    if file == {orca_log!r} and 'w' in mode:\n"
-                     "        buffering = 1\n"
-                     "    return _open(file, mode, buffering, *args, **kwargs)\n"
-                     "builtins.open = _open_log\n")
-    env["PYTHONPATH"] = hook
-    # In Russian, as the players of a Russian game hear it: its own messages and the keys' names.
-    env["LANGUAGE"] = "ru"
+    prepare_orca(env, desktop.work, orca_log)
     orca_out = open(os.path.join(desktop.work, "orca.log"), "w")
     orca = desktop.start(["orca", "--debug-file", orca_log], env=env, stdout=orca_out, stderr=orca_out)
     # Orca that did not start says so at once, not after a time-out.

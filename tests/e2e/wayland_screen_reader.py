@@ -22,6 +22,7 @@ work, (PROGRAM, DICTIONARY) = run_unprivileged([os.path.abspath(path) for path i
 
 import swaydesk  # noqa: E402
 from harness import check, failures, finish, show_log, wait_for  # noqa: E402
+from orca_run import prepare_orca  # noqa: E402
 
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:\{|$)", re.MULTILINE)
 desktop = swaydesk.Desktop(work)
@@ -44,37 +45,12 @@ def spoken():
 
 
 def start_orca(env):
-    tools = os.path.join(work, "orca-bin")
-    os.makedirs(tools)
-    # Orca's launcher refuses to start where `pgrep` finds another Orca of the user; Orca 43 asks
-    # xkbcomp for the X display's keyboard map at its start and ends where there is none.
-    for tool in ("pgrep", "xkbcomp"):
-        with open(os.path.join(tools, tool), "w") as stand_in:
-            stand_in.write("#!/bin/sh\nexit 1\n" if tool == "pgrep" else "#!/bin/sh\nexit 0\n")
-        os.chmod(os.path.join(tools, tool), 0o755)
-    env["PATH"] = tools + os.pathsep + env.get("PATH", "/usr/bin:/bin")
+    prepare_orca(env, work, orca_log, xkbcomp_stand_in=True)
     # Orca asks xkbcomp for an X display's keyboard map at its start (a stand-in answers), and
     # Orca 48 watches the keys of that display: an X server of its own stands in for the XWayland
     # that a desktop's Wayland session runs and sway's here does not.
     from harness import start_display
     env["DISPLAY"] = start_display(desktop.processes)
-    speechd = os.path.join(env["XDG_CONFIG_HOME"], "speech-dispatcher")
-    os.makedirs(speechd, exist_ok=True)
-    with open(os.path.join(speechd, "speechd.conf"), "w") as conf:
-        conf.write('AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\nTimeout 5\n')
-    # Orca's debug file written line by line, so that what it said is there when it said it.
-    hook = os.path.join(work, "orca-python")
-    os.makedirs(hook)
-    with open(os.path.join(hook, "sitecustomize.py"), "w", encoding="utf-8") as module:
-        module.write("import builtins\n"
-                     "_open = builtins.open\n"
-                     "def _open_log(file, mode='r', buffering=-1, *args, **kwargs):\n"
-                     f"    if file == {orca_log!r} and 'w' in mode:\n"
-                     "        buffering = 1\n"
-                     "    return _open(file, mode, buffering, *args, **kwargs)\n"
-                     "builtins.open = _open_log\n")
-    env["PYTHONPATH"] = hook
-    env["LANGUAGE"] = "ru"
     out = open(os.path.join(work, "orca.log"), "w")
     return desktop.start(["orca", "--debug-file", orca_log], env=env, stdout=out, stderr=out)
 

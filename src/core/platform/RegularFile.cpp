@@ -1,5 +1,6 @@
 #include "core/platform/RegularFile.h"
 
+#include "core/platform/FileDescriptor.h"
 #include "core/platform/SystemReason.h"
 
 #include <QFile>
@@ -24,27 +25,6 @@ QString kindOf(mode_t mode)
     return QStringLiteral("Это не обычный файл.");
 }
 
-// Closes the descriptor when the read ends, however it ends.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 std::optional<QByteArray> RegularFile::read(const QString& path, qint64 maximumSize, QString* reason)
@@ -57,7 +37,7 @@ std::optional<QByteArray> RegularFile::read(const QString& path, qint64 maximumS
         *reason = kindOf(info.st_mode);
         return std::nullopt;
     }
-    const Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         *reason = SystemReason::of(errno);
         return std::nullopt;

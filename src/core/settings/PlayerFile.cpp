@@ -1,5 +1,6 @@
 #include "core/settings/PlayerFile.h"
 
+#include "core/platform/FileDescriptor.h"
 #include "core/platform/SystemReason.h"
 
 #include <QDir>
@@ -21,27 +22,6 @@ namespace {
 
 // Links followed in a row at most, as the kernel's own limit for a path.
 constexpr int MaximumLinks = 40;
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 // read() until count bytes or the end; *error holds the reason when an error stopped it.
 qint64 readSome(int fd, char* into, qint64 count, int* error)
@@ -325,7 +305,7 @@ Outcome replaceFile(int folder, const QString& fileName, const QByteArray& bytes
     const QByteArray name = QFile::encodeName(fileName);
     QByteArray temp;
     Outcome failure = Outcome::Failed;
-    const Descriptor file(openNew(folder, name, unnamedFile, &temp, &failure));
+    const FileDescriptor file(openNew(folder, name, unnamedFile, &temp, &failure));
     if (!file.valid())
         return failure;
     bool named = !temp.isEmpty();
@@ -435,7 +415,7 @@ PlayerFile::Contents PlayerFile::read(const QString& path)
     if (!S_ISREG(info.st_mode))
         return contents;
     // Not following a link that appeared meanwhile, not waiting on a FIFO swapped in.
-    const Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno != ENOENT && errno != ELOOP) {
             contents.state = State::Unreadable;
@@ -467,7 +447,7 @@ bool PlayerFile::write(const QString& path, const QByteArray& bytes, const QStri
     const QFileInfo target(followedPath(path));
     const QByteArray folderPath = QFile::encodeName(target.absolutePath());
     const QByteArray name = QFile::encodeName(target.fileName());
-    const Descriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return false;
 
@@ -512,13 +492,13 @@ bool PlayerFile::create(const QString& path, const QByteArray& bytes)
     const QFileInfo target(path);
     const QByteArray folderPath = QFile::encodeName(target.absolutePath());
     const QByteArray name = QFile::encodeName(target.fileName());
-    const Descriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return false;
     for (const bool unnamedFile : { true, false }) {
         QByteArray temp;
         Outcome failure = Outcome::Failed;
-        const Descriptor file(openNew(folder.get(), name, unnamedFile, &temp, &failure));
+        const FileDescriptor file(openNew(folder.get(), name, unnamedFile, &temp, &failure));
         if (!file.valid()) {
             if (failure == Outcome::Unsupported)
                 continue;
@@ -575,7 +555,7 @@ void PlayerFile::removeTemporaries(const QString& path)
 {
     const QFileInfo target(followedPath(path));
     const QByteArray folderPath = QFile::encodeName(target.absolutePath());
-    const Descriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return;
     // The file's own temporaries, and those of the files written beside it under its name.
